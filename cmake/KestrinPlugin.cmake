@@ -1,0 +1,83 @@
+# The plug-in: one shared-code library (Kestrin) that holds all of source/ and JUCE, and thin
+# format targets around it. Tools, tests and benchmarks link the same library.
+
+set (KESTRIN_FORMATS VST3 LV2 Standalone)
+if (APPLE)
+    list (APPEND KESTRIN_FORMATS AU)
+endif()
+
+set (KESTRIN_LV2_URI "urn:orvane:kestrin")
+
+juce_add_plugin (Kestrin
+    COMPANY_NAME "Orvane"
+    COMPANY_WEBSITE "https://orvane.example"
+    COMPANY_EMAIL "support@orvane.example"
+    PRODUCT_NAME "Kestrin"
+    VERSION 1.3.1
+    BUNDLE_ID "example.orvane.kestrin"
+    PLUGIN_MANUFACTURER_CODE Orvn
+    PLUGIN_CODE Kq4b
+    FORMATS ${KESTRIN_FORMATS}
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Fx EQ
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    AU_EXPORT_PREFIX KestrinAU
+    LV2URI "${KESTRIN_LV2_URI}"
+    LV2_SHARED_LIBRARY_NAME Kestrin)
+
+file (GLOB_RECURSE KESTRIN_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/source/*.h")
+target_sources (Kestrin PRIVATE ${KESTRIN_SOURCES})
+target_include_directories (Kestrin PUBLIC
+    "${CMAKE_CURRENT_SOURCE_DIR}/source"
+    "${CMAKE_CURRENT_SOURCE_DIR}/source/core"
+    "${CMAKE_CURRENT_SOURCE_DIR}/source/dsp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/source/presets"
+    "${CMAKE_CURRENT_SOURCE_DIR}/source/gui")
+
+# Artwork and font, embedded as BinaryData when present.
+file (GLOB KESTRIN_RESOURCES CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/source/gui/resources/*.png"
+    "${CMAKE_CURRENT_SOURCE_DIR}/source/gui/resources/*.ttf")
+if (KESTRIN_RESOURCES)
+    juce_add_binary_data (KestrinBinaryData HEADER_NAME BinaryData.h NAMESPACE BinaryData SOURCES ${KESTRIN_RESOURCES})
+    set_target_properties (KestrinBinaryData PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_link_libraries (Kestrin PRIVATE KestrinBinaryData)
+    target_compile_definitions (Kestrin PUBLIC KESTRIN_HAS_BINARY_DATA=1)
+endif()
+
+target_compile_definitions (Kestrin
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JucePlugin_LV2URI="${KESTRIN_LV2_URI}")
+
+target_compile_options (Kestrin PUBLIC -Wno-dangling-pointer)
+
+target_link_libraries (Kestrin
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_dsp
+        PkgConfig::KESTRIN_AUDIO_LIBS
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Everything outside the plug-in (tests, tools, benchmarks) links this interface: the shared code
+# plus its exact compile definitions and include paths, so that JUCE's headers see the same config.
+add_library (KestrinCore INTERFACE)
+target_link_libraries (KestrinCore INTERFACE Kestrin PkgConfig::KESTRIN_AUDIO_LIBS)
+target_compile_definitions (KestrinCore INTERFACE $<TARGET_PROPERTY:Kestrin,COMPILE_DEFINITIONS>)
+target_include_directories (KestrinCore INTERFACE $<TARGET_PROPERTY:Kestrin,INCLUDE_DIRECTORIES>)
+target_compile_options (KestrinCore INTERFACE -Wno-dangling-pointer)

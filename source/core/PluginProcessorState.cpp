@@ -1,0 +1,65 @@
+#include "PluginProcessor.h"
+#include "StateBlob.h"
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+    if (auto xml = state.createXml())
+        StateBlob::encodeInto (*xml, destData);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 0)
+        return;
+
+    // The strict reader stands in for the framework's XML parser, which can hang or over-read on
+    // corrupt bytes; whatever it refuses is ignored like any other bad blob.
+    const auto xml = StateBlob::decode (data, (size_t) sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    undoManager.clearUndoHistory();
+}
+
+void PluginProcessor::setEXTRAState (juce::var value, juce::String key, juce::String type)
+{
+    auto& state = apvts.state;
+    bool found = false;
+
+    for (auto child : state)
+    {
+        if (! child.getType().toString().equalsIgnoreCase (type))
+            continue;
+        if (child.getProperty ("id").toString().equalsIgnoreCase (key))
+        {
+            child.setProperty ("value", value, &undoManager);
+            found = true;
+        }
+    }
+
+    if (! found)
+    {
+        juce::ValueTree entry (type);
+        entry.setProperty ("id", key, &undoManager);
+        entry.setProperty ("value", value, &undoManager);
+        state.appendChild (entry, &undoManager);
+    }
+}
+
+juce::var PluginProcessor::getEXTRAState (juce::String key, juce::String type)
+{
+    const auto& state = apvts.state;
+    const juce::var missing { "Invalid Tree!!" };
+
+    if (! state.getChildWithName (type).isValid())
+        return missing;
+
+    for (const auto& child : state)
+        if (child.getType().toString().equalsIgnoreCase (type)
+             && child.getProperty ("id").toString().equalsIgnoreCase (key))
+            return child.getProperty ("value");
+
+    return missing;
+}
