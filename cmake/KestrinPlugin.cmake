@@ -11,7 +11,7 @@ set (KESTRIN_LV2_URI "urn:orvane:kestrin")
 juce_add_plugin (Kestrin
     COMPANY_NAME "Orvane"
     COMPANY_WEBSITE "https://orvane.example"
-    COMPANY_EMAIL "support@orvane.example"
+    COMPANY_EMAIL "mailto:support@orvane.example"
     PRODUCT_NAME "Kestrin"
     VERSION 1.3.1
     BUNDLE_ID "example.orvane.kestrin"
@@ -62,7 +62,7 @@ target_compile_definitions (Kestrin
         JUCE_MODAL_LOOPS_PERMITTED=1
         JucePlugin_LV2URI="${KESTRIN_LV2_URI}")
 
-target_compile_options (Kestrin PUBLIC -Wno-dangling-pointer)
+target_compile_options (Kestrin PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
 
 target_link_libraries (Kestrin
     PRIVATE
@@ -80,4 +80,4 @@ add_library (KestrinCore INTERFACE)
 target_link_libraries (KestrinCore INTERFACE Kestrin PkgConfig::KESTRIN_AUDIO_LIBS)
 target_compile_definitions (KestrinCore INTERFACE $<TARGET_PROPERTY:Kestrin,COMPILE_DEFINITIONS>)
 target_include_directories (KestrinCore INTERFACE $<TARGET_PROPERTY:Kestrin,INCLUDE_DIRECTORIES>)
-target_compile_options (KestrinCore INTERFACE -Wno-dangling-pointer)
+target_compile_options (KestrinCore INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)

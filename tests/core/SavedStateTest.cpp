@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+#include "PluginProcessor.h"
+#include "StateBlob.h"
+
+namespace
+{
+    juce::MemoryBlock stateOf (PluginProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    juce::String xmlTextOf (const juce::MemoryBlock& block)
+    {
+        return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+    }
+
+    juce::MemoryBlock blobWithText (const juce::String& text, juce::uint32 magic = StateBlob::magic)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) magic);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    float valueOf (PluginProcessor& p, const juce::String& id)
+    {
+        return p.apvts.getRawParameterValue (id)->load();
+    }
+
+    void setValue (PluginProcessor& p, const juce::String& id, float value)
+    {
+        auto* param = p.apvts.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+}
+
+TEST (SavedState, FreshBlobLayout)
+{
+    PluginProcessor p;
+    const auto block = stateOf (p);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = xmlTextOf (block);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <K318>"));
+    EXPECT_FALSE (text.containsChar ('\n'));
+    EXPECT_FALSE (text.contains ("EXTRA"));
+
+    // The same bytes the framework's own writer produces.
+    juce::MemoryBlock framework;
+    juce::AudioProcessor::copyXmlToBinary (*p.apvts.copyState().createXml(), framework);
+    EXPECT_EQ (framework, block);
+
+    const auto xml = StateBlob::decode (block);
+    ASSERT_NE (xml, nullptr);
+    juce::StringArray ids;
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        ids.add (child->getStringAttribute ("id"));
+    }
+    ASSERT_EQ (ids.size(), 20);
+    auto sorted = ids;
+    sorted.sort (false);
+    EXPECT_EQ (ids, sorted);
+}
+
+TEST (SavedState, RoundTripAndCaseOfTheRootTag)
+{
+    PluginProcessor a;
+    setValue (a, PluginProcessor::pEqLGainSlider, 3.0f);
+    setValue (a, PluginProcessor::pBiasSlider, -12.34f);
+    a.setEXTRAState (juce::var (3), Globals::pPresetIndex, Globals::pEXTRATree);
+    const auto block = stateOf (a);
+
+    PluginProcessor b;
+    b.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (valueOf (b, PluginProcessor::pEqLGainSlider), 3.0f);
+    EXPECT_NEAR (valueOf (b, PluginProcessor::pBiasSlider), -12.34f, 1.0e-5f);
+    EXPECT_EQ (b.eqLGainValue.get(), 3.0f);   // the restore reaches the mirrors through the listeners
+
+    // Values that came back from XML are text, and convert back to the int.
+    const auto index = b.getEXTRAState (Globals::pPresetIndex, Globals::pEXTRATree);
+    EXPECT_TRUE (index.isString());
+    EXPECT_EQ (index.toString(), "3");
+    EXPECT_EQ ((int) index, 3);
+
+    auto text = xmlTextOf (block).replace ("<K318>", "<k318>").replace ("</K318>", "</k318>");
+    const auto lower = blobWithText (text);
+    setValue (b, PluginProcessor::pEqLGainSlider, 0.0f);
+    b.setStateInformation (lower.getData(), (int) lower.getSize());
+    EXPECT_EQ (valueOf (b, PluginProcessor::pEqLGainSlider), 3.0f);
+}
+
+TEST (SavedState, BadBlobsAreIgnored)
+{
+    PluginProcessor source;
+    setValue (source, PluginProcessor::pEqLGainSlider, 4.0f);
+    const auto good = stateOf (source);
+    const auto goodText = xmlTextOf (good);
+
+    std::vector<std::pair<const char*, juce::MemoryBlock>> cases;
+    cases.push_back ({ "root PARAM", blobWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAM id=\"x\" value=\"1\"/>") });
+    cases.push_back ({ "wrong magic", blobWithText (goodText, 0x21324357) });
+    cases.push_back ({ "eight bytes", juce::MemoryBlock (good.getData(), 8) });
+    cases.push_back ({ "zero length", [&] { auto b = good; std::memset (b.begin() + 4, 0, 4); return b; }() });
+    cases.push_back ({ "not xml", blobWithText ("hello there") });
+    cases.push_back ({ "hanging pattern", blobWithText ("<a><??>x</a>") });
+    cases.push_back ({ "truncated", juce::MemoryBlock (good.getData(), good.getSize() / 2) });
+    cases.push_back ({ "invalid utf-8", blobWithText (goodText.replace ("K318>", "K318 a=\"\xff\">")) });
+    {
+        auto bytes = good;
+        bytes[good.getSize() / 2] = (char) 0xc3;   // a lead byte without its continuation
+        cases.push_back ({ "broken utf-8", bytes });
+    }
+
+    for (auto& [name, blob] : cases)
+    {
+        PluginProcessor p;
+        p.setEXTRAState (juce::var (7), Globals::pPresetIndex, Globals::pEXTRATree);
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (valueOf (p, PluginProcessor::pEqLGainSlider), 0.0f) << name;
+        EXPECT_EQ ((int) p.getEXTRAState (Globals::pPresetIndex, Globals::pEXTRATree), 7) << name;
+    }
+}
+
+TEST (SavedState, MissingParameterNodeTakesItsDefault)
+{
+    PluginProcessor source;
+    setValue (source, PluginProcessor::pLpfSlider, 1.0f);
+    auto xml = source.apvts.copyState().createXml();
+    for (auto* child : xml->getChildIterator())
+        if (child->getStringAttribute ("id") == PluginProcessor::pLpfSlider)
+        {
+            xml->removeChildElement (child, true);
+            break;
+        }
+    const auto blob = StateBlob::encode (*xml);
+
+    PluginProcessor p;
+    setValue (p, PluginProcessor::pLpfSlider, 2.0f);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (valueOf (p, PluginProcessor::pLpfSlider), 4.0f);
+    EXPECT_TRUE (p.apvts.state.getChildWithProperty ("id", PluginProcessor::pLpfSlider).isValid());
+}
+
+TEST (ExtraState, EntryRules)
+{
+    PluginProcessor p;
+    const auto missing = p.getEXTRAState (Globals::pPresetIndex, Globals::pEXTRATree);
+    EXPECT_EQ (missing.toString(), "Invalid Tree!!");
+    EXPECT_EQ ((int) missing, 0);
+
+    const auto childCount = p.apvts.state.getNumChildren();
+    p.setEXTRAState (juce::var (3), Globals::pPresetIndex, Globals::pEXTRATree);
+    ASSERT_EQ (p.apvts.state.getNumChildren(), childCount + 1);
+    const auto entry = p.apvts.state.getChild (childCount);
+    EXPECT_EQ (entry.getType().toString(), "EXTRA");
+    EXPECT_EQ (entry.getPropertyName (0).toString(), "id");
+    EXPECT_EQ (entry.getPropertyName (1).toString(), "value");
+
+    p.setEXTRAState (juce::var (5), Globals::pPresetIndex, Globals::pEXTRATree);
+    p.setEXTRAState (juce::var (6), Globals::pPresetIndex.toUpperCase(), Globals::pEXTRATree);
+    EXPECT_EQ (p.apvts.state.getNumChildren(), childCount + 1);
+    EXPECT_EQ ((int) p.getEXTRAState (Globals::pPresetIndex, Globals::pEXTRATree), 6);
+
+    // Two entries with one key: writes change both, reads take the first.
+    juce::ValueTree twin (Globals::pEXTRATree);
+    twin.setProperty ("id", Globals::pPresetIndex, nullptr);
+    twin.setProperty ("value", 9, nullptr);
+    p.apvts.state.appendChild (twin, nullptr);
+    EXPECT_EQ ((int) p.getEXTRAState (Globals::pPresetIndex, Globals::pEXTRATree), 6);
+    p.setEXTRAState (juce::var (8), Globals::pPresetIndex, Globals::pEXTRATree);
+    EXPECT_EQ ((int) twin.getProperty ("value"), 8);
+    EXPECT_EQ ((int) p.getEXTRAState (Globals::pPresetIndex, Globals::pEXTRATree), 8);
+}
