@@ -1,0 +1,330 @@
+#pragma once
+
+#include "DriftRandom.h"
+#include "NearlyEqual.h"
+#include "TripleBuffer.h"
+#include "WriterSpin.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+// One equaliser band: a second-order state-variable filter in topology-preserving-transform form
+// whose low-pass, band-pass or high-pass output is returned alone or added to the dry input. Its wet
+// gain drifts: a timer redraws it every few tens of milliseconds up to randDepth percent above the
+// nominal gain, used either as drawn (steps) or through a linear ramp (useSmoothedGain).
+//
+// Threads. processSample and snapToZero belong to the audio thread. The processor normally calls the
+// setters there too (at the start of a block) or while audio is stopped, but the class does not rely
+// on it; every setter may run on any thread while processSample runs:
+//  - the coefficient inputs (freq, q, gain, bandMixGain, mode, randDepth, useSmoothedGain, randTime,
+//    sampleRate) are atomics;
+//  - each coefficient update publishes g, h, R2 together with the q and dry gain the output formula
+//    uses, as one snapshot through a triple buffer. The audio thread picks up whole snapshots only,
+//    so it never mixes g, h and R2 of different updates. Writers serialise among themselves with a
+//    tiny spin (so the last publisher has seen every stored input); the audio thread never takes it;
+//  - the drift draw (the timer on the message thread, or the processor's dispatch on the audio
+//    thread) draws from a per-object lock-free generator, stores the stepped gain in an atomic and
+//    publishes each new ramp target through a second triple buffer; the audio thread adopts a new
+//    target when it sees one, as SmoothedValue::setTargetValue would have at the time of the draw;
+//  - setRandTime restarts the juce::MultiTimer only on the message thread. Called elsewhere it does
+//    the immediate draw and leaves a pending restart, applied by serviceTimer() (the processor calls
+//    it from a message-thread timer) or by this band's own next timer callback.
+// prepare resizes the filter state and must not overlap processSample (the processor prepares with
+// audio stopped, or from the audio thread itself at the start of a block).
+template <typename SampleType>
+class BandFilter : public juce::MultiTimer
+{
+public:
+    enum FilterMode
+    {
+        lowPass = 0,
+        highPass = 1,
+        lowShelf = 2,
+        highShelf = 3,
+        bandPass = 4,
+        peak = 5
+    };
+
+    // What processSample needs from one coefficient update, published as a whole.
+    struct Coefficients
+    {
+        double g = 0.0, h = 0.0, R2 = 0.0;
+        double q = 0.5;            // the resonance the output formula divides by
+        double bandMixGain = 1.0;  // the dry gain of the mixing modes
+    };
+
+    explicit BandFilter (juce::String name)
+        : bandName (std::move (name))
+    {
+        // The first coefficients are for a Butterworth resonance; the stored resonance then becomes
+        // 0.5 without a new update, and every later update uses it.
+        auto first = computeCoefficients (freq.load(), sampleRate.load(), 0.7071067811865475, bandMixGain.load());
+        first.q = q.load();
+        coefficients.resetTo (first);
+
+        smoothedRandGain.reset (rampSteps);
+        smoothedRandGain.setCurrentAndTargetValue (0.0);
+
+        startTimer (randTimerId, (int) randTime.load());
+    }
+
+    ~BandFilter() override { stopTimer (randTimerId); }
+
+    //==============================================================================
+    void setFreq (double hz)
+    {
+        freq.store (hz);
+        updateCoefficients();
+    }
+
+    void setQ (double value)
+    {
+        q.store (value);
+        updateCoefficients();
+    }
+
+    // Frequency and resonance together, with a single coefficient update (the shelf tables move both).
+    void setFreqAndQ (double hz, double value)
+    {
+        freq.store (hz);
+        q.store (value);
+        updateCoefficients();
+    }
+
+    void setGain (double value)
+    {
+        gain.store (value);
+        timerCallback (randTimerId);
+        updateCoefficients();
+    }
+
+    void setdBandMixGain (double dB)
+    {
+        bandMixGain.store (dB > -100.0 ? std::pow (10.0, 0.05 * dB) : 0.0);
+        updateCoefficients();
+    }
+
+    // Any thread. The timer itself is restarted only on the message thread (see the class comment).
+    void setRandTime (double ms)
+    {
+        randTime.store (ms);
+        timerCallback (randTimerId);
+
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            timerRestartPending.store (false);
+            startTimer (randTimerId, (int) ms);
+        }
+        else
+        {
+            timerRestartPending.store (true);
+        }
+    }
+
+    void setMode (int newMode) noexcept               { mode.store (newMode); }
+    void setRandDepth (double percent) noexcept       { randDepth.store (percent); }
+    void setUseSmoothedGain (bool shouldSmooth) noexcept { useSmoothedGain.store (shouldSmooth); }
+
+    // Message thread: applies a drift-timer restart that setRandTime left pending on another thread.
+    void serviceTimer()
+    {
+        if (timerRestartPending.exchange (false))
+            startTimer (randTimerId, (int) randTime.load());
+    }
+
+    // Clears the filter state for spec.numChannels channels and recomputes the coefficients for the
+    // new rate. The drift timer and the ramp are left alone. Allocates only when the channel count
+    // grows beyond any earlier preparation.
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        sampleRate.store (spec.sampleRate);
+        stepsPerCall.store ((int) std::max (1.0, spec.sampleRate * 0.00001));
+        s1.assign (spec.numChannels, SampleType (0));
+        s2.assign (spec.numChannels, SampleType (0));
+        updateCoefficients();
+    }
+
+    //==============================================================================
+    // Audio thread. No allocation, no lock, no transcendental function.
+    SampleType processSample (int channel, SampleType x) noexcept
+    {
+        coefficients.update();
+        adoptDriftTarget();
+        smoothedRandGain.skip (stepsPerCall.load (std::memory_order_relaxed));
+
+        if ((size_t) channel >= s1.size())
+            return x;
+
+        const auto& c = coefficients.read();
+        auto& z1 = s1[(size_t) channel];
+        auto& z2 = s2[(size_t) channel];
+
+        const double hp = ((double) x - (c.R2 + c.g) * z1 - z2) * c.h;
+        const double bp = c.g * hp + z1;
+        z1 = (SampleType) (c.g * hp + bp);
+        const double lp = c.g * bp + z2;
+        z2 = (SampleType) (c.g * bp + lp);
+
+        const double t = useSmoothedGain.load (std::memory_order_relaxed) ? smoothedRandGain.getCurrentValue()
+                                                                          : randGain.load (std::memory_order_relaxed);
+
+        switch (mode.load (std::memory_order_relaxed))
+        {
+            case lowPass:   return (SampleType) (lp * t);
+            case highPass:  return (SampleType) (hp * t);
+            case lowShelf:  return (SampleType) (x * c.bandMixGain + lp * t / c.q);
+            case highShelf: return (SampleType) (x * c.bandMixGain + hp * t / c.q);
+            case bandPass:  return (SampleType) (bp * t);
+            default:
+                // Cuts take a third of the wet gain: a band cuts less deeply than it boosts.
+                return t >= 0.0 ? (SampleType) (x * c.bandMixGain + bp * t / c.q)
+                                : (SampleType) (x * c.bandMixGain + bp * t / (3.0 * c.q));
+        }
+    }
+
+    // Audio thread: flushes states too small to matter before they turn denormal.
+    void snapToZero() noexcept
+    {
+        constexpr double limit = (double) 1.0e-8f;
+
+        for (auto* states : { &s1, &s2 })
+            for (auto& v : *states)
+                if (v >= -limit && v <= limit)
+                    v = 0;
+    }
+
+    // The drift draw. Fired by the timer on the message thread; the processor's dispatch also calls
+    // it directly, possibly from the audio thread.
+    void timerCallback (int timerID) override
+    {
+        if (timerID != randTimerId)
+            return;
+
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            serviceTimer();
+
+        juce::ignoreUnused (drawDrift());
+    }
+
+    //==============================================================================
+    double getFreq() const noexcept          { return freq.load(); }
+    double getQ() const noexcept             { return q.load(); }
+    double getGain() const noexcept          { return gain.load(); }
+    double getBandMixGain() const noexcept   { return bandMixGain.load(); }
+    double getRandDepth() const noexcept     { return randDepth.load(); }
+    double getRandTime() const noexcept      { return randTime.load(); }
+    double getRandGain() const noexcept      { return randGain.load(); }
+    double getSampleRate() const noexcept    { return sampleRate.load(); }
+    int getMode() const noexcept             { return mode.load(); }
+    bool getUseSmoothedGain() const noexcept { return useSmoothedGain.load(); }
+    int getStepsPerCall() const noexcept     { return stepsPerCall.load(); }
+    const juce::String& getName() const noexcept { return bandName; }
+    bool isTimerRestartPending() const noexcept  { return timerRestartPending.load(); }
+
+    // Audio thread (or a test with no audio running): the ramp and the coefficients it filters with.
+    double getSmoothedRandGain() noexcept         { adoptDriftTarget(); return smoothedRandGain.getCurrentValue(); }
+    double getSmoothedRandGainTarget() noexcept   { adoptDriftTarget(); return smoothedRandGain.getTargetValue(); }
+    Coefficients getCoefficients() noexcept       { coefficients.update(); return coefficients.read(); }
+    SampleType getState1 (int channel) const noexcept { return s1[(size_t) channel]; }
+    SampleType getState2 (int channel) const noexcept { return s2[(size_t) channel]; }
+    void setStates (int channel, SampleType v1, SampleType v2) noexcept { s1[(size_t) channel] = v1; s2[(size_t) channel] = v2; }
+
+    static constexpr int rampSteps = 11025; // floor (0.25 * 44100), whatever the rate
+
+    const int randTimerId = 1;
+
+private:
+    static Coefficients computeCoefficients (double f, double fs, double resonance, double dryGain) noexcept
+    {
+        Coefficients c;
+        c.g = std::tan (juce::MathConstants<double>::pi * f / fs);
+        c.R2 = 1.0 / resonance;
+        c.h = 1.0 / (c.g * c.g + c.R2 * c.g + 1.0);
+        c.q = resonance;
+        c.bandMixGain = dryGain;
+        return c;
+    }
+
+    void updateCoefficients()
+    {
+        // Reading the inputs and publishing happen under the writers' spin so that the snapshot
+        // published last was computed from the inputs stored last.
+        kestrin::WriterSpin::Scoped scoped (coefficientWriters);
+        coefficients.publish (computeCoefficients (freq.load(), sampleRate.load(), q.load(), bandMixGain.load()));
+    }
+
+    // Returns the ramp target it drew.
+    double drawDrift() noexcept
+    {
+        kestrin::WriterSpin::Scoped scoped (driftWriters);
+
+        const auto nominal = gain.load();
+        const auto depth = randDepth.load();
+        const auto drifted = [nominal, depth] (int r) { return nominal * (1.0 + depth * ((double) r / 10000.0) / 100.0); };
+
+        const auto target = drifted (random.nextInt (10000));
+
+        // Same rule as SmoothedValue::setTargetValue: a target (nearly) equal to the current one
+        // leaves the ramp alone; anything else restarts it from where it stands.
+        if (! kestrin::nearlyEqual (target, lastPublishedTarget))
+        {
+            lastPublishedTarget = target;
+            driftTargets.publish (target);
+        }
+
+        randGain.store (drifted (random.nextInt (10000)));
+        return target;
+    }
+
+    // Audio thread: each published target restarts the ramp from its current value over the full
+    // ramp length. When several draws happened since the last look, only the last restart matters.
+    void adoptDriftTarget() noexcept
+    {
+        if (! driftTargets.update())
+            return;
+
+        smoothedRandGain.setCurrentAndTargetValue (smoothedRandGain.getCurrentValue());
+        smoothedRandGain.setTargetValue (driftTargets.read());
+    }
+
+    kestrin::TripleBuffer<Coefficients> coefficients;   // g, h, R2 (+ q, bandMixGain)
+    std::vector<SampleType> s1, s2;
+    std::atomic<double> sampleRate { 44100.0 };
+
+public:
+    std::atomic<int> mode { peak };
+
+private:
+    std::atomic<double> freq { 1000.0 };
+    std::atomic<double> q { 0.5 };
+    std::atomic<double> gain { 1.0 };
+    std::atomic<double> bandMixGain { 1.0 };
+
+public:
+    std::atomic<double> randDepth { 0.0 };
+
+private:
+    std::atomic<double> randTime { 10000.0 };
+    std::atomic<double> randGain { 1.0 };
+    juce::SmoothedValue<double> smoothedRandGain;       // audio thread only
+
+public:
+    std::atomic<bool> useSmoothedGain { false };
+
+private:
+    juce::String bandName;
+
+    std::atomic<int> stepsPerCall { 1 };
+    std::atomic<bool> timerRestartPending { false };
+    kestrin::WriterSpin coefficientWriters, driftWriters;
+    kestrin::TripleBuffer<double> driftTargets { 0.0 };
+    double lastPublishedTarget = 0.0;                    // guarded by driftWriters
+    kestrin::DriftRandom random { kestrin::DriftRandom::freshSeed() };
+
+    JUCE_DECLARE_NON_COPYABLE (BandFilter)
+};

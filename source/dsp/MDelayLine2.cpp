@@ -1,0 +1,67 @@
+#include "MDelayLine2.h"
+
+void MDelayLine2::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    // At least one sample, so that a rate of 0 cannot make the ring empty.
+    const int newSize = std::max (1, (int) spec.sampleRate);
+    const int newChannels = (int) spec.numChannels;
+
+    if (newSize != totalSize || newChannels != buffer.getNumChannels() || buffer.getNumSamples() != newSize)
+    {
+        totalSize = newSize;
+        buffer.setSize (newChannels, totalSize);
+    }
+
+    writePos.assign ((size_t) newChannels, 0);
+    readPos.assign ((size_t) newChannels, 0);
+    sampleRate = spec.sampleRate;
+
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+}
+
+void MDelayLine2::setDelay (int channel, double samples) noexcept
+{
+    if (channel == 0 || channel == 1)
+        delay[channel].store (samples);
+}
+
+double MDelayLine2::getDelay (int channel) const noexcept
+{
+    return (channel == 0 || channel == 1) ? delay[channel].load() : 0.0;
+}
+
+double MDelayLine2::processSample (int channel, double x) noexcept
+{
+    if ((channel != 0 && channel != 1) || channel >= buffer.getNumChannels())
+        return x;
+
+    const int size = totalSize;
+    auto* ring = buffer.getWritePointer (channel);
+    auto& wp = writePos[(size_t) channel];
+    auto& rp = readPos[(size_t) channel];
+
+    ring[wp] = x;
+    wp = (wp + size - 1) % size;
+
+    // Positions move backwards, so reading `delay` places ahead of the read position gives the sample
+    // written `delay` samples ago. A delay outside the ring is held at its ends.
+    const double wanted = delay[channel].load (std::memory_order_relaxed);
+    delayInt[channel] = wanted >= 0.0 ? (int) std::min (wanted, (double) (size - 1)) : 0;
+    const double out = ring[(delayInt[channel] + rp) % size];
+    rp = (rp + size - 1) % size;
+    return out;
+}
+
+void MDelayLine2::process (juce::AudioBuffer<double>& block) noexcept
+{
+    const int channels = std::min (block.getNumChannels(), 2);
+    const int numSamples = block.getNumSamples();
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* data = block.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = processSample (ch, data[i]);
+    }
+}

@@ -1,0 +1,51 @@
+#include "Soul.h"
+
+#include "SinglePrecision.h"
+
+void Soul::prepare (double sampleRate) noexcept
+{
+    sineSat.prepare (sampleRate, dcCutoff, H_617::sineCascade, *context);
+    sineSat.setVolume (0.0f);
+    sineSat.setVolume (fixedVolume);
+
+    clipSat.prepare (sampleRate, dcCutoff, H_617::clipCascade, *context);
+    clipSat.setVolume (0.0f);
+    clipSat.setVolume (fixedVolume);
+}
+
+float Soul::getTrimGain() const noexcept
+{
+    return trimDb > -100.0f ? kestrin::exp10Single (0.05f * trimDb) : 0.0f;
+}
+
+void Soul::process (juce::AudioBuffer<double>& buffer) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            (clipSat.*clipSat.render) (data[i], ch);
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            (sineSat.*sineSat.render) (data[i], ch);
+    }
+
+    if (buffer.hasBeenCleared())
+        return;
+
+    const double trim = (double) getTrimGain();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] *= trim;
+    }
+}
