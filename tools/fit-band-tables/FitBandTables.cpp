@@ -27,7 +27,8 @@
 //     Resonance rises with the gain step as the boost bell table's does: boosts take that table's
 //     resonance scaled from x1.045 at the first step to x0.946 at the fifth, cuts take 0.6 of it.
 //     The frequency ratio is log-linear in log-frequency and in the gain step through the three anchors
-//     (0.952 at 2500 Hz, reaching 1.25 at 20 kHz on the strongest step).
+//     (0.952 at 2500 Hz, reaching 1.25 at 20 kHz on the strongest step at M 0.25); the climb with
+//     log-frequency is halved at M 1 and three quarters at M 0.5.
 //   Shelves: very broad and overdamped (two real poles a decade or more apart), as the anchor rows are.
 //     Frequency and resonance are log-linear in log-frequency (and, for the low shelf, in M), through the
 //     anchors; they do not depend on the gain step, so a family's curves share their shape. The wet gain
@@ -203,7 +204,9 @@ namespace
         const double qFirst = 0.36 / peakQ[10], qLast = 1.1727 / peakQ[14];
         const double cutQScale = 0.24 / peakQ[4];
 
-        // ln(frequency / f) = c0 + c1 u + c2 (size - 1), through the three anchors.
+        // ln(frequency / f) = c0 + c1 s(M) u + c2 (size - 1), through the three anchors; s(M) = 1 at
+        // M 0.25, 0.75 at M 0.5 and 0.5 at M 1, so that the strong bells at M 1 stay nearer their
+        // nominal frequency and a stronger cut still reaches deeper there.
         const double c0 = std::log (2380.0 / 2500.0);
         const double c2 = (std::log (2419.0 / 2500.0) - c0) / 4.0;
         const double c1 = std::log (25000.0 / 20000.0) - c0 - 4.0 * c2;
@@ -227,7 +230,8 @@ namespace
 
             r.wetGain   = roundTo (r.wetGain, 4);
             r.resonance = roundTo (r.resonance, 4);
-            r.frequency = roundTo (r.f * std::exp (c0 + c1 * logPosition (highFreqs, r.f) + c2 * k), 2);
+            const double spread = 0.5 + 0.25 * (-octavesOf (r.m));
+            r.frequency = roundTo (r.f * std::exp (c0 + c1 * spread * logPosition (highFreqs, r.f) + c2 * k), 2);
         });
 
         auto& a2 = rowAt (t, 2500, 1.0, 2);
