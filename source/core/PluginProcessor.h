@@ -6,6 +6,16 @@
 #include "Globals.h"
 #include "PresetManager.h"
 
+#include "BandFilter.h"
+#include "H617.h"
+#include "MDelayLine2.h"
+#include "MSIIR.h"
+#include "MasterGain.h"
+#include "O2.h"
+#include "OversamplingStage.h"
+#include "Soul.h"
+#include "Stk.h"
+
 #include <atomic>
 
 class PluginProcessor : public juce::AudioProcessor,
@@ -127,11 +137,98 @@ public:
     // The gain multiplier of the "EQ Mult." step; the gain texts follow it.
     juce::Atomic<float> eqGainMultiplier { 1.0f };
 
+    //==============================================================================
+    // Parameter dispatch. parameterChanged stores the mirror and marks what must be reconfigured;
+    // the audio thread applies the marks at the start of its next block, so it is the only thread
+    // that reconfigures the chain and no block ever runs half a change.
+    void prepareAPI();
+    void updateLpfFilter();
+
+    // Applies every pending reconfiguration now. Called by processBlock on the audio thread and by
+    // prepareToPlay; anyone else may call it only while no audio is being processed.
+    void applyPendingChanges();
+
+    // The render path.
+    void processBlockInDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi);
+
+    // Level readings for the editor's meters, in dB (message thread).
+    float getInputPeakReading() const;
+    float getInputLevelReading() const;
+    float getOutputPeakReading() const;
+    float getOutputLevelReading() const;
+
+    //==============================================================================
+    // The signal chain.
     juce::dsp::ProcessSpec workingSpec { 44100.0, 512, 2 };
+    std::unique_ptr<MDelayLine2> dryDelay;
+    stk::Stk stkContext;
+    juce::dsp::StateVariableTPTFilter<double> hpf, lpf;
+    BandFilter<double> lBand { "LBand" }, lmBand { "LMBand" }, mhBand { "MHBand" }, hBand { "HBand" };
+    OversamplingStage oversampler { 2 };
+    std::unique_ptr<MasterGain> outputGain, driveInGain, driveOutGain;
+    juce::SmoothedValue<double> biasSmoothed;
+    BandFilter<double> txTrBand { "TXTR" }, txHpBand { "TXHP" };
+    Soul soul { stkContext };
+    O2 o2 { stkContext };
+    H_617 biasSaturator;
+    MSIIR ultrasonicFilter;
+
+    // Meter state: the twelve level smoothers live on the message thread (timer 7); the audio
+    // thread only publishes each block's measured levels.
+    int holdExpired[2] { 0, 0 };
+    float meterFloor = -60.0f;
+    juce::SmoothedValue<double> inRmsL, inRmsR, outRmsL, outRmsR, inPeakL, inPeakR, outPeakL, outPeakR,
+                                inFastL, inFastR, outFastL, outFastR;
+
+    // Latency of the oversampled path while it is active, else 0; also sets the dry delay.
+    void updateLatency();
+
+    // Whether the bands currently run at twice the host rate (as last prepared).
+    bool bandsOversampled() const noexcept { return bandsAtTwiceTheRate.load(); }
 
 private:
     // Sets a band to 0 dB at once (a band section switched off).
     void silenceBand (int band);
+
+    enum PendingGroup : juce::uint32
+    {
+        pendingTransformer  = 1u << 0,
+        pendingHighPass     = 1u << 1,
+        pendingLowPass      = 1u << 2,
+        pendingBias         = 1u << 3,
+        pendingOversampling = 1u << 4,
+    };
+    enum BandAction : int { bandIdle = 0, bandRecompute = 1, bandSilence = 2 };
+
+    void requestGroups (juce::uint32 groups) noexcept { pendingGroups.fetch_or (groups); }
+    void requestBand (int band, BandAction action) noexcept { pendingBandActions[band].store (action); }
+
+    BandFilter<double>& bandAt (int band) noexcept;
+    void applyBand (int band);
+    void applyTransformer (float step);
+    void resetMetersToFloor();
+    void publishLevels (const juce::AudioBuffer<double>& buffer, bool input);
+    void applyPublishedLevels();
+
+    std::atomic<juce::uint32> pendingGroups { 0 };
+    std::atomic<int> pendingBandActions[4] {};
+    std::atomic<bool> bandsAtTwiceTheRate { true };
+    std::atomic<double> preparedSampleRate { 44100.0 };
+
+    // Render buffers, sized in prepareToPlay.
+    juce::AudioBuffer<double> doubleBuffer, dryBuffer;
+    double biasStepCarry = 0.0;
+
+    // Levels measured by the audio thread, consumed by the meter timer.
+    struct PublishedLevels
+    {
+        std::atomic<float> maxRms[2], maxPeak[2], lastRms[2];
+        std::atomic<bool> fresh { false };
+    };
+    PublishedLevels inputLevels, outputLevels;
+    std::atomic<bool> meterResetRequested { false };
+    std::atomic<int> meteredInputChannels { 2 };
+    std::atomic<int> totalInputChannels { 2 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

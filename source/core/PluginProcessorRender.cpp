@@ -1,20 +1,433 @@
 #include "PluginProcessor.h"
 
+#include <cmath>
+
+namespace
+{
+    constexpr int meterFallTimer = 7;
+
+    double levelInDb (double measure)
+    {
+        return measure > 0.0 ? (double) (float) juce::jmax (-100.0, 20.0 * std::log10 (measure)) : -100.0;
+    }
+
+    double peakOf (const juce::AudioBuffer<double>& buffer, int channel)
+    {
+        if (buffer.hasBeenCleared() || buffer.getNumSamples() == 0 || channel >= buffer.getNumChannels())
+            return 0.0;
+        return buffer.getMagnitude (channel, 0, buffer.getNumSamples());
+    }
+
+    double rmsOf (const juce::AudioBuffer<double>& buffer, int channel)
+    {
+        if (buffer.hasBeenCleared() || buffer.getNumSamples() == 0 || channel >= buffer.getNumChannels())
+            return 0.0;
+        return buffer.getRMSLevel (channel, 0, buffer.getNumSamples());
+    }
+
+    // Keeps the larger of the stored and the new value; the meter timer swaps in -inf to consume it.
+    void storeMax (std::atomic<float>& target, float value)
+    {
+        auto current = target.load();
+        while (value > current && ! target.compare_exchange_weak (current, value)) {}
+    }
+
+    double gainFromDb (double db, bool positive)
+    {
+        const auto exponent = positive ? 0.05 * db : -0.05 * db;
+        return (double) (float) std::pow (10.0, exponent);
+    }
+}
+
 void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    const auto blockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    if (sampleRate > 0.0 && sampleRate != stkContext.sampleRate)
+        stkContext.setSampleRate (sampleRate);
+
     const auto* input = getBus (true, 0);
-    workingSpec = { sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock,
-                    (juce::uint32) (input != nullptr ? input->getNumberOfChannels() : 0) };
+    const auto inputChannels = input != nullptr ? input->getNumberOfChannels() : 0;
+    workingSpec = { sampleRate, (juce::uint32) blockSize, (juce::uint32) inputChannels };
+    preparedSampleRate = sampleRate;
+    meteredInputChannels = inputChannels;
+    totalInputChannels = getTotalNumInputChannels();
+
+    // Meters.
+    for (auto* s : { &inRmsL, &inRmsR, &outRmsL, &outRmsR })
+        s->reset ((int) std::floor (2.0 * sampleRate));
+    for (auto* s : { &inPeakL, &inPeakR, &outPeakL, &outPeakR })
+        s->reset ((int) std::floor (4.0 * sampleRate));
+    for (auto* s : { &inFastL, &inFastR, &outFastL, &outFastR })
+        s->reset ((int) std::floor ((double) 0.4f * sampleRate));
+    resetMetersToFloor();
+    meterResetRequested = false;
+    startTimer (meterFallTimer, 50);
+
+    // Buffers the chain keeps between blocks.
+    const auto channels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels(), 2);
+    doubleBuffer.setSize (channels, blockSize, false, false, true);
+    dryBuffer.setSize (channels, blockSize, false, false, true);
+    biasStepCarry = 0.0;
+
+    dryDelay->prepare (workingSpec);
+    oversampler.prepare (juce::jmax (1, inputChannels), blockSize);
+    updateLatency();
+
+    lpf.prepare (workingSpec);
+    hpf.prepare (workingSpec);
+    lpf.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    hpf.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+
+    prepareAPI();
+
+    txTrBand.setMode (BandFilter<double>::peak);
+    txHpBand.setMode (BandFilter<double>::highPass);
+    txTrBand.prepare (workingSpec);
+    txHpBand.prepare (workingSpec);
+    applyTransformer (txEmuValue.get());
+
+    const auto bias = (double) biasValue.get();
+    biasSmoothed.reset ((int) std::floor (sampleRate * (double) 0.001f));
+    biasSmoothed.setCurrentAndTargetValue (bias);
+
+    const auto treeBias = (double) apvts.getRawParameterValue (pBiasSlider)->load();
+    const auto treeOutput = (double) apvts.getRawParameterValue (pOutputSlider)->load();
+    driveInGain->setGainImmediately (treeBias > -100.0 ? gainFromDb (treeBias, true) : 0.0);
+    driveOutGain->setGainImmediately (treeBias < 100.0 ? gainFromDb (treeBias, false) : 0.0);
+    outputGain->setGainImmediately (treeOutput > -100.0 ? gainFromDb (treeOutput, true) : 0.0);
+
+    soul.prepare (sampleRate);
+    o2.prepare (sampleRate);
+    biasSaturator.prepare (sampleRate, 11.0f, H_617::sineCascade, stkContext);
+
+    ultrasonicFilter.prepare (workingSpec);
 
     for (auto& id : parameterIDs)
         if (auto* parameter = apvts.getRawParameterValue (id))
             parameterChanged (id, parameter->load());
+
+    applyPendingChanges();
 }
 
-void PluginProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void PluginProcessor::updateLatency()
 {
+    const auto active = OversamplingStage::isActive (osButtonValue.get(), preparedSampleRate.load());
+    const auto latency = oversampler.latencySamples (active);
+
+    const auto dryDelaySamples = latency >= 0 ? (double) juce::jmin (latency, dryDelay->getMaxDelay()) : 0.0;
+    dryDelay->setDelay (0, dryDelaySamples);
+    dryDelay->setDelay (1, dryDelaySamples);
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
 }
 
-void PluginProcessor::processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&)
+//==============================================================================
+template <typename Sample>
+static void advanceBiasRamp (juce::SmoothedValue<double>& bias, double& carry, int numSamples,
+                             MasterGain& driveIn, MasterGain& driveOut)
 {
+    // One ramp step per 500 samples whatever the block size: the fraction a short block covers is
+    // carried over, so the BIAS knob reaches the drive gains in the same time in every host.
+    carry += (double) numSamples * (double) 0.002f;
+    const auto steps = (int) carry;
+    carry -= steps;
+    if (steps <= 0 || ! bias.isSmoothing())
+        return;
+
+    const auto before = bias.getCurrentValue();
+    const auto b = bias.skip (steps);
+    if (b == before)
+        return;
+
+    driveIn.setGain (b > -100.0 ? (double) (float) std::pow (10.0, 0.05 * b) : 0.0);
+    driveOut.setGain (b < 100.0 ? (double) (float) std::pow (10.0, -0.05 * b) : 0.0);
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    applyPendingChanges();
+    advanceBiasRamp<double> (biasSmoothed, biasStepCarry, buffer.getNumSamples(), *driveInGain, *driveOutGain);
+
+    if (buffer.getNumSamples() == 0)
+    {
+        meterResetRequested = true;
+        return;
+    }
+
+    // Blocks longer than prepared run in slices, so nothing in the chain ever allocates.
+    const auto maxBlock = doubleBuffer.getNumSamples();
+    if (buffer.getNumSamples() <= maxBlock)
+    {
+        processBlockInDouble (buffer, midi);
+        return;
+    }
+
+    for (int start = 0; start < buffer.getNumSamples(); start += maxBlock)
+    {
+        const auto n = juce::jmin (maxBlock, buffer.getNumSamples() - start);
+        juce::AudioBuffer<double> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+        processBlockInDouble (slice, midi);
+    }
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    applyPendingChanges();
+    advanceBiasRamp<float> (biasSmoothed, biasStepCarry, buffer.getNumSamples(), *driveInGain, *driveOutGain);
+
+    if (buffer.getNumSamples() == 0)
+    {
+        meterResetRequested = true;
+        return;
+    }
+
+    const auto channels = juce::jmin (buffer.getNumChannels(), doubleBuffer.getNumChannels());
+    const auto maxBlock = doubleBuffer.getNumSamples();
+    const bool silent = buffer.hasBeenCleared();
+
+    for (int start = 0; start < buffer.getNumSamples(); start += maxBlock)
+    {
+        const auto n = juce::jmin (maxBlock, buffer.getNumSamples() - start);
+        juce::AudioBuffer<double> slice (doubleBuffer.getArrayOfWritePointers(), channels, 0, n);
+
+        if (silent)
+            slice.clear();
+        else
+            for (int c = 0; c < channels; ++c)
+            {
+                const auto* in = buffer.getReadPointer (c, start);
+                auto* out = slice.getWritePointer (c);
+                for (int i = 0; i < n; ++i)
+                    out[i] = (double) in[i];
+            }
+
+        processBlockInDouble (slice, midi);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto* in = slice.getReadPointer (c);
+            auto* out = buffer.getWritePointer (c, start);
+            for (int i = 0; i < n; ++i)
+                out[i] = (float) in[i];
+        }
+    }
+}
+
+//==============================================================================
+void PluginProcessor::processBlockInDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+
+    // 1. The dry copy, delayed by the reported latency, for the bypass.
+    juce::AudioBuffer<double> dry (dryBuffer.getArrayOfWritePointers(), juce::jmin (numChannels, dryBuffer.getNumChannels()), 0, numSamples);
+    for (int c = 0; c < dry.getNumChannels(); ++c)
+        dry.copyFrom (c, 0, buffer, c, 0, numSamples);
+    dryDelay->process (dry);
+
+    if (bypassValue.get() != 0.0f)
+    {
+        for (int c = 0; c < dry.getNumChannels(); ++c)
+            buffer.copyFrom (c, 0, dry, c, 0, numSamples);
+        return;
+    }
+
+    publishLevels (buffer, true);
+
+    // 2. The four bands, at twice the rate when active.
+    const auto bandChannels = juce::jmin (numChannels, (int) workingSpec.numChannels);
+    BandFilter<double>* const bands[] { &lBand, &lmBand, &mhBand, &hBand };
+
+    if (bandsOversampled() && bandChannels > 0)
+    {
+        juce::dsp::AudioBlock<double> block (buffer.getArrayOfWritePointers(), (size_t) bandChannels, (size_t) numSamples);
+        oversampler.processOversampled (block, [&] (juce::dsp::AudioBlock<double>& up)
+        {
+            const auto upSamples = (int) up.getNumSamples();
+            for (auto* band : bands)
+                for (int i = 0; i < upSamples; ++i)
+                    for (int c = 0; c < bandChannels; ++c)
+                    {
+                        auto* data = up.getChannelPointer ((size_t) c);
+                        data[i] = band->processSample (c, data[i]);
+                    }
+        });
+    }
+    else
+    {
+        for (auto* band : bands)
+        {
+            for (int c = 0; c < bandChannels; ++c)
+            {
+                auto* data = buffer.getWritePointer (c);
+                for (int i = 0; i < numSamples; ++i)
+                    data[i] = band->processSample (c, data[i]);
+            }
+            band->snapToZero();
+        }
+    }
+
+    // 3. Transformer, drive and saturation at the host rate.
+    for (auto* band : { &txTrBand, &txHpBand })
+    {
+        for (int c = 0; c < bandChannels; ++c)
+        {
+            auto* data = buffer.getWritePointer (c);
+            for (int i = 0; i < numSamples; ++i)
+                data[i] = band->processSample (c, data[i]);
+        }
+        band->snapToZero();
+    }
+
+    driveInGain->process (buffer);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* data = buffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            (biasSaturator.*(biasSaturator.render)) (data[i], c);
+    }
+
+    soul.process (buffer);
+    o2.process (buffer);
+    driveOutGain->process (buffer);
+
+    // 4. Output filters, polarity and level.
+    {
+        juce::dsp::AudioBlock<double> block (buffer.getArrayOfWritePointers(), (size_t) bandChannels, (size_t) numSamples);
+        juce::dsp::ProcessContextReplacing<double> context (block);
+        if (hpfValue.get() > 0.0f)
+            hpf.process (context);
+        if (lpfValue.get() < 4.0f)
+            lpf.process (context);
+    }
+
+    if (workingSpec.sampleRate > 48000.0)
+        ultrasonicFilter.process (buffer);
+
+    if (phaseValue.get() != 0.0f)
+        buffer.applyGain (-1.0);
+
+    outputGain->process (buffer);
+
+    publishLevels (buffer, false);
+}
+
+//==============================================================================
+void PluginProcessor::publishLevels (const juce::AudioBuffer<double>& buffer, bool input)
+{
+    auto& levels = input ? inputLevels : outputLevels;
+    const auto channels = juce::jmin (2, meteredInputChannels.load());
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto peak = (float) levelInDb (peakOf (buffer, c));
+        const auto rms = (float) levelInDb (rmsOf (buffer, c));
+        storeMax (levels.maxPeak[c], peak);
+        storeMax (levels.maxRms[c], rms);
+        levels.lastRms[c].store (c < totalInputChannels.load() ? rms : -100.0f);
+    }
+    levels.fresh = true;
+}
+
+void PluginProcessor::resetMetersToFloor()
+{
+    for (auto* s : { &inRmsL, &inRmsR, &outRmsL, &outRmsR, &inPeakL, &inPeakR, &outPeakL, &outPeakR,
+                     &inFastL, &inFastR, &outFastL, &outFastR })
+        s->setCurrentAndTargetValue ((double) meterFloor);
+
+    for (auto* levels : { &inputLevels, &outputLevels })
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            levels->maxPeak[c] = -std::numeric_limits<float>::infinity();
+            levels->maxRms[c] = -std::numeric_limits<float>::infinity();
+            levels->lastRms[c] = -100.0f;
+        }
+        levels->fresh = false;
+    }
+}
+
+// The meters' side of the level hand-over: message thread, timer 7.
+void PluginProcessor::applyPublishedLevels()
+{
+    if (meterResetRequested.exchange (false))
+    {
+        resetMetersToFloor();
+        return;
+    }
+
+    const auto channels = meteredInputChannels.load();
+    const auto floorValue = (double) meterFloor;
+
+    const auto holdOrFall = [&] (juce::SmoothedValue<double>& smoother, float measured, int channel)
+    {
+        // A level above the meter jumps it up and restarts the channel's one-second hold.
+        const double level = channel >= channels ? floorValue : (double) measured;
+        if (level > smoother.getCurrentValue())
+        {
+            smoother.setCurrentAndTargetValue (level);
+            holdExpired[channel] = 0;
+            startTimer (channel == 0 ? 8 : 9, 1000);
+        }
+        else if (holdExpired[channel] != 0)
+            smoother.setTargetValue (floorValue);
+    };
+
+    const auto fall = [] (juce::SmoothedValue<double>& smoother, float level)
+    {
+        if (smoother.getCurrentValue() > (double) level)
+            smoother.setTargetValue ((double) level);
+        else
+            smoother.setCurrentAndTargetValue ((double) level);
+    };
+
+    struct Side { PublishedLevels& levels; juce::SmoothedValue<double>* rms[2]; juce::SmoothedValue<double>* peak[2]; juce::SmoothedValue<double>* fast[2]; };
+    Side sides[] {
+        { inputLevels,  { &inRmsL, &inRmsR },   { &inPeakL, &inPeakR },   { &inFastL, &inFastR } },
+        { outputLevels, { &outRmsL, &outRmsR }, { &outPeakL, &outPeakR }, { &outFastL, &outFastR } },
+    };
+
+    for (auto& side : sides)
+    {
+        if (! side.levels.fresh.exchange (false))
+            continue;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto rms = side.levels.maxRms[c].exchange (-std::numeric_limits<float>::infinity());
+            const auto peak = side.levels.maxPeak[c].exchange (-std::numeric_limits<float>::infinity());
+            if (c < channels)
+            {
+                holdOrFall (*side.rms[c], rms, c);
+                holdOrFall (*side.peak[c], peak, c);
+            }
+            if (c < juce::jmin (2, channels))
+                fall (*side.fast[c], side.levels.lastRms[c].load());
+        }
+    }
+}
+
+float PluginProcessor::getInputPeakReading() const
+{
+    return (float) (meteredInputChannels.load() >= 2 ? 0.5 * (inPeakL.getCurrentValue() + inPeakR.getCurrentValue()) : inPeakL.getCurrentValue());
+}
+
+float PluginProcessor::getInputLevelReading() const
+{
+    return (float) (totalInputChannels.load() >= 2 ? 0.5 * (inFastL.getCurrentValue() + inFastR.getCurrentValue()) : inFastL.getCurrentValue());
+}
+
+float PluginProcessor::getOutputPeakReading() const
+{
+    return (float) (meteredInputChannels.load() >= 2 ? 0.5 * (outPeakL.getCurrentValue() + outPeakR.getCurrentValue()) : outPeakL.getCurrentValue());
+}
+
+float PluginProcessor::getOutputLevelReading() const
+{
+    return (float) (totalInputChannels.load() >= 2 ? 0.5 * (outFastL.getCurrentValue() + outFastR.getCurrentValue()) : outFastL.getCurrentValue());
 }
