@@ -16,7 +16,8 @@ namespace PresetFiles
 {
     namespace
     {
-        const juce::String temporaryPrefix { "~kestrin-" };
+        // No leading "~": JUCE's getChildFile would take such a name for a home folder.
+        const juce::String temporaryPrefix { "kestrin-write-" };
         const juce::String temporarySuffix { ".tmp" };
 
         juce::File kestrinFolder()
@@ -35,7 +36,7 @@ namespace PresetFiles
         }
 
         // Unique across processes (the pid) and calls (the counter and the clock); the exclusive
-        // create settles any remaining clash. The name starts with neither "." nor ends with the
+        // create settles any remaining clash. The name neither starts with "." nor ends with the
         // preset extension, so the scan's dot-file clean-up can never delete one in flight.
         juce::String makeTemporaryName()
         {
@@ -112,16 +113,6 @@ namespace PresetFiles
                 numBytes -= (size_t) written;
             }
             return true;
-        }
-
-        void syncFolder (const juce::File& folder)
-        {
-            const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0)
-            {
-                ::fsync (fd);
-                ::close (fd);
-            }
         }
     }
 
@@ -202,6 +193,8 @@ namespace PresetFiles
         if (::stat (target.getFullPathName().toRawUTF8(), &targetInfo) == 0 && S_ISREG (targetInfo.st_mode))
             ::fchmod (fd, targetInfo.st_mode & 07777);
 
+        // Flushed before the rename, so that after a crash the name holds the old or the new
+        // content, never an empty or partly written file.
         bool ok = writeAll (fd, static_cast<const char*> (data), numBytes);
         ok = (::fsync (fd) == 0) && ok;
         ok = (::close (fd) == 0) && ok;
@@ -215,7 +208,7 @@ namespace PresetFiles
             return false;
         }
 
-        syncFolder (folder);
+        // The folder itself is not synced: if the rename is lost in a crash, the old file stays.
         return true;
     }
 

@@ -42,7 +42,7 @@ namespace PresetFiles
     // replace the file atomically. A file that does not decode is never written; returns false.
     bool rewritePresetFile (const juce::File& file, const std::function<void (juce::XmlElement&)>& edit);
 
-    // True for the names of the temporaries replaceFileAtomically creates ("~kestrin-….tmp").
+    // True for the names of the temporaries replaceFileAtomically creates ("kestrin-write-….tmp").
     // They never end with the preset extension, so no preset listing or clean-up can see them.
     bool isTemporaryFileName (const juce::String& fileName);
 

@@ -57,7 +57,7 @@ juce::File PresetManager::defaultPresetFile() const
 //==============================================================================
 juce::Array<juce::File> PresetManager::fillTheFileArray (juce::Array<juce::File> files)
 {
-    // Our own temporaries start with "~" and end with ".tmp": this clean-up cannot reach them.
+    // Our own temporaries end with ".tmp", never with the extension: this clean-up cannot reach them.
     for (const auto& file : listPresetFiles (presetFolder))
         if (file.getFileName().startsWithChar ('.'))
             file.deleteFile();
