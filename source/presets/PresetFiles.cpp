@@ -284,8 +284,8 @@ namespace PresetFiles
             ok = ok && out.getStatus().wasOk();
         }
 
-        // moveFileTo replaces the target in one step (MoveFileEx with REPLACE_EXISTING).
-        ok = ok && temporary.moveFileTo (target);
+        // replaceFileIn swaps the content in with ReplaceFile; the target never goes missing.
+        ok = ok && temporary.replaceFileIn (target);
         if (! ok)
             temporary.deleteFile();
         return ok;

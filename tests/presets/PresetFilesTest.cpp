@@ -1,6 +1,8 @@
 #include "PresetTestSupport.h"
 
+#include <atomic>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace PresetTest;
@@ -165,4 +167,27 @@ TEST_F (PresetFileAccess, FolderLockExcludesASecondHolder)
     const PresetFiles::FolderLock missing (folder.getChildFile ("gone"), 20);
     EXPECT_FALSE (missing.isLocked());
     EXPECT_FALSE (folder.getChildFile ("gone").exists());
+}
+
+TEST_F (PresetFileAccess, WritesWaitForTheFolderLockHolder)
+{
+    // A scan holds the lock from reading a file to replacing it; a save arriving in between must
+    // land after that replacement, not be overwritten by the scan's stale copy.
+    const auto target = preset ("Shared");
+    writeBytes (target, text ("scan's copy"));
+
+    std::unique_ptr<PresetFiles::FolderLock> scan = std::make_unique<PresetFiles::FolderLock> (folder);
+    ASSERT_TRUE (scan->isLocked());
+
+    std::atomic<bool> saved { false };
+    std::thread save ([&] { saved = PresetFiles::writePresetFile (target, text ("user's save")); });
+
+    juce::Thread::sleep (200);
+    EXPECT_FALSE (saved.load());
+    EXPECT_EQ (readBytes (target), text ("scan's copy"));
+
+    scan.reset();
+    save.join();
+    EXPECT_TRUE (saved.load());
+    EXPECT_EQ (readBytes (target), text ("user's save"));
 }

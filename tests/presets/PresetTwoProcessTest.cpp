@@ -5,10 +5,12 @@ using namespace PresetTest;
 
 #ifdef KESTRIN_PRESET_STRESS_PATH
 
+class PresetTwoProcesses : public PresetFolderTest {};
+
 // Two processes scan, load, overwrite and save presets in one folder at the same time, as two
 // plug-in instances in two hosts would. Afterwards no preset may be missing or fail to decode,
 // the undecodable file must be untouched and no temporary may be left behind.
-TEST_F (PresetFolderTest, TwoProcessesHammeringOneFolderLoseAndCorruptNothing)
+TEST_F (PresetTwoProcesses, HammeringOneFolderLosesAndCorruptsNothing)
 {
     const juce::StringArray seeded { "Default", "Air", "Bass", "Crunch", "Drums", "Echo", "Fat" };
     for (int i = 0; i < seeded.size(); ++i)
