@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "PresetFiles.h"
 
 juce::String PluginProcessor::pInfoDump            { "qx_k318_infodump_btn" };
 juce::String PluginProcessor::pBypassBtn           { "qx_k318_bypass_btn" };
@@ -29,13 +30,14 @@ PluginProcessor::PluginProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, &undoManager, Globals::PluginNameInPresetFile, createParameterLayout())
 {
-    presetManager.presetFolder = juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory)
-                                     .getChildFile ("Orvane/" + Globals::PluginFolderName + "/Presets");
+    presetManager.presetFolder = PresetFiles::presetFolder();
 
     eqGainMultiplier = 1.0f;
 
     for (auto& id : parameterIDs)
         apvts.addParameterListener (id, this);
+
+    loadPresetLibraryAtConstruction();
 
     getStateInformation (stateSlotB);
     getStateInformation (stateSlotA);

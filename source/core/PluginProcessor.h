@@ -94,6 +94,9 @@ public:
     void setEXTRAState (juce::var value, juce::String key, juce::String type);
     juce::var getEXTRAState (juce::String key, juce::String type);
 
+    // Construction: builds the preset list and loads the preset at the stored index.
+    void loadPresetLibraryAtConstruction();
+
     //==============================================================================
     const float defaultEditorWidth = 265.5f;
     juce::StringArray parameterIDs;

@@ -1,0 +1,298 @@
+#include "PresetFiles.h"
+#include "Globals.h"
+#include "StateBlob.h"
+
+#include <atomic>
+
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/file.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+namespace PresetFiles
+{
+    namespace
+    {
+        // No leading "~": JUCE's getChildFile would take such a name for a home folder.
+        const juce::String temporaryPrefix { "kestrin-write-" };
+        const juce::String temporarySuffix { ".tmp" };
+
+        juce::File kestrinFolder()
+        {
+            return sharedDocumentsFolder().getChildFile (Globals::MakerFolderName + "/" + Globals::PluginFolderName);
+        }
+
+        int processToken()
+        {
+           #if JUCE_WINDOWS
+            static const int token = juce::Random().nextInt (1 << 30);
+            return token;
+           #else
+            return (int) ::getpid();
+           #endif
+        }
+
+        // Unique across processes (the pid) and calls (the counter and the clock); the exclusive
+        // create settles any remaining clash. The name neither starts with "." nor ends with the
+        // preset extension, so the scan's dot-file clean-up can never delete one in flight.
+        juce::String makeTemporaryName()
+        {
+            static std::atomic<juce::uint32> counter { 0 };
+            juce::Random random (juce::Time::getHighResolutionTicks() ^ ((juce::int64) counter.fetch_add (1) << 32));
+            return temporaryPrefix + juce::String (processToken()) + "-"
+                     + juce::String::toHexString (random.nextInt64()) + temporarySuffix;
+        }
+    }
+
+    juce::File sharedDocumentsFolder()
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+       #else
+        return juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory);
+       #endif
+    }
+
+    juce::File presetFolder()     { return kestrinFolder().getChildFile ("Presets"); }
+    juce::File userGuideFolder()  { return kestrinFolder().getChildFile ("User Guides"); }
+
+    bool isTemporaryFileName (const juce::String& fileName)
+    {
+        return fileName.startsWith (temporaryPrefix) && fileName.endsWith (temporarySuffix);
+    }
+
+    std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
+    {
+        if (const auto bytes = readPresetFile (file))
+            return StateBlob::decode (*bytes);
+        return nullptr;
+    }
+
+    bool writePresetFile (const juce::File& target, const juce::MemoryBlock& blob)
+    {
+        const FolderLock lock (target.getParentDirectory());
+        return replaceFileAtomically (target, blob.getData(), blob.getSize());
+    }
+
+    bool rewritePresetFile (const juce::File& file, const std::function<void (juce::XmlElement&)>& edit)
+    {
+        const FolderLock lock (file.getParentDirectory());
+
+        // Read inside the lock: another instance's rewrite of the same file cannot slip in
+        // between this read and the write below and be lost.
+        auto xml = readPresetXml (file);
+        if (xml == nullptr)
+            return false;
+
+        if (edit)
+            edit (*xml);
+
+        const auto blob = StateBlob::encode (*xml);
+        return replaceFileAtomically (file, blob.getData(), blob.getSize());
+    }
+
+   #if ! JUCE_WINDOWS
+    //==============================================================================
+    namespace
+    {
+        bool writeAll (int fd, const char* data, size_t numBytes)
+        {
+            while (numBytes > 0)
+            {
+                const auto written = ::write (fd, data, numBytes);
+                if (written < 0)
+                {
+                    if (errno == EINTR)
+                        continue;
+                    return false;
+                }
+                data += written;
+                numBytes -= (size_t) written;
+            }
+            return true;
+        }
+    }
+
+    std::optional<juce::MemoryBlock> readPresetFile (const juce::File& file)
+    {
+        // Non-blocking so that a pipe carrying the preset extension cannot stall the open.
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+
+        struct stat info {};
+        std::optional<juce::MemoryBlock> result;
+
+        if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxPresetFileBytes)
+        {
+            // Read to the end rather than trusting the size: the file may have changed since.
+            juce::MemoryBlock block ((size_t) info.st_size + 1, false);
+            size_t total = 0;
+            bool failed = false;
+
+            for (;;)
+            {
+                if (total == block.getSize())
+                {
+                    if ((juce::int64) total > maxPresetFileBytes)
+                    {
+                        failed = true;
+                        break;
+                    }
+                    block.ensureSize (juce::jmin ((size_t) maxPresetFileBytes + 1, total * 2 + 4096), false);
+                }
+
+                const auto got = ::read (fd, static_cast<char*> (block.getData()) + total, block.getSize() - total);
+                if (got < 0)
+                {
+                    if (errno == EINTR)
+                        continue;
+                    failed = true;
+                    break;
+                }
+                if (got == 0)
+                    break;
+                total += (size_t) got;
+            }
+
+            if (! failed && (juce::int64) total <= maxPresetFileBytes)
+            {
+                block.setSize (total, false);
+                result = std::move (block);
+            }
+        }
+
+        ::close (fd);
+        return result;
+    }
+
+    bool replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes)
+    {
+        const auto folder = target.getParentDirectory();
+        if (! folder.isDirectory() || target.isDirectory())
+            return false;
+
+        juce::File temporary;
+        int fd = -1;
+
+        for (int attempt = 0; attempt < 8 && fd < 0; ++attempt)
+        {
+            temporary = folder.getChildFile (makeTemporaryName());
+            fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                return false;
+        }
+        if (fd < 0)
+            return false;
+
+        // A replaced preset keeps the permissions it had, so a shared file stays shared.
+        struct stat targetInfo {};
+        if (::stat (target.getFullPathName().toRawUTF8(), &targetInfo) == 0 && S_ISREG (targetInfo.st_mode))
+            ::fchmod (fd, targetInfo.st_mode & 07777);
+
+        // Flushed before the rename, so that after a crash the name holds the old or the new
+        // content, never an empty or partly written file.
+        bool ok = writeAll (fd, static_cast<const char*> (data), numBytes);
+        ok = (::fsync (fd) == 0) && ok;
+        ok = (::close (fd) == 0) && ok;
+
+        if (ok)
+            ok = ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+
+        if (! ok)
+        {
+            ::unlink (temporary.getFullPathName().toRawUTF8());
+            return false;
+        }
+
+        // The folder itself is not synced: if the rename is lost in a crash, the old file stays.
+        return true;
+    }
+
+    FolderLock::FolderLock (const juce::File& folder, int timeoutMs)
+    {
+        if (! folder.isDirectory())
+            return;
+
+        const auto path = folder.getChildFile (lockFileName).getFullPathName();
+        handle = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (handle >= 0)
+            ::fchmod (handle, 0666);   // every user of the shared folder takes the same lock
+        else
+            handle = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+        if (handle < 0)
+            return;
+
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+        for (;;)
+        {
+            if (::flock (handle, LOCK_EX | LOCK_NB) == 0)
+            {
+                locked = true;
+                return;
+            }
+            if ((errno != EWOULDBLOCK && errno != EINTR) || juce::Time::getMillisecondCounter() >= deadline)
+                return;
+            juce::Thread::sleep (1);
+        }
+    }
+
+    FolderLock::~FolderLock()
+    {
+        if (handle >= 0)
+        {
+            if (locked)
+                ::flock (handle, LOCK_UN);
+            ::close (handle);
+        }
+    }
+
+   #else
+    //==============================================================================
+    std::optional<juce::MemoryBlock> readPresetFile (const juce::File& file)
+    {
+        if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
+            return std::nullopt;
+
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return std::nullopt;
+
+        juce::MemoryBlock block;
+        const auto got = in.readIntoMemoryBlock (block, maxPresetFileBytes + 1);
+        if ((juce::int64) got > maxPresetFileBytes || in.getStatus().failed())
+            return std::nullopt;
+        return block;
+    }
+
+    bool replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes)
+    {
+        const auto folder = target.getParentDirectory();
+        if (! folder.isDirectory() || target.isDirectory())
+            return false;
+
+        const auto temporary = folder.getChildFile (makeTemporaryName());
+        bool ok = false;
+        {
+            juce::FileOutputStream out (temporary);
+            ok = out.openedOk() && out.write (data, numBytes);
+            out.flush();
+            ok = ok && out.getStatus().wasOk();
+        }
+
+        // replaceFileIn swaps the content in with ReplaceFile; the target never goes missing.
+        ok = ok && temporary.replaceFileIn (target);
+        if (! ok)
+            temporary.deleteFile();
+        return ok;
+    }
+
+    // Windows: writes are still atomic; the cross-process lock is not provided there.
+    FolderLock::FolderLock (const juce::File&, int) {}
+    FolderLock::~FolderLock() {}
+   #endif
+}
