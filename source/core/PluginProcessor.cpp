@@ -32,10 +32,22 @@ PluginProcessor::PluginProcessor()
 {
     presetManager.presetFolder = PresetFiles::presetFolder();
 
+    // The signal chain with its defaults.
+    dryDelay = std::make_unique<MDelayLine2>();
+    outputGain = std::make_unique<MasterGain>();
+    driveInGain = std::make_unique<MasterGain>();
+    driveOutGain = std::make_unique<MasterGain>();
+    hpf.setCutoffFrequency (1000.0);
+    hpf.setResonance (1.0 / std::sqrt (2.0));
+    lpf.setCutoffFrequency (1000.0);
+    lpf.setResonance (1.0 / std::sqrt (2.0));
     eqGainMultiplier = 1.0f;
 
     for (auto& id : parameterIDs)
         apvts.addParameterListener (id, this);
+
+    oversampler.prepare (getTotalNumInputChannels(), (int) workingSpec.maximumBlockSize);
+    dryDelay->prepare (workingSpec);
 
     loadPresetLibraryAtConstruction();
 
@@ -43,10 +55,24 @@ PluginProcessor::PluginProcessor()
     getStateInformation (stateSlotA);
     activeStateSlot = 0;
 
+    for (auto* s : { &inRmsL, &inRmsR, &outRmsL, &outRmsR })
+        s->reset ((int) std::floor (2.0 * workingSpec.sampleRate));
+    for (auto* s : { &inPeakL, &inPeakR, &outPeakL, &outPeakR })
+        s->reset ((int) std::floor (4.0 * workingSpec.sampleRate));
+    for (auto* s : { &inFastL, &inFastR, &outFastL, &outFastR })
+        s->reset ((int) std::floor ((double) 0.4f * workingSpec.sampleRate));
+
     setProcessingPrecision (doublePrecision);
 }
 
-PluginProcessor::~PluginProcessor() = default;
+PluginProcessor::~PluginProcessor()
+{
+    stopTimer (7);
+    stopTimer (8);
+    stopTimer (9);
+    for (auto& id : parameterIDs)
+        apvts.removeParameterListener (id, this);
+}
 
 //==============================================================================
 const juce::String PluginProcessor::getName() const      { return "Kestrin"; }
@@ -98,6 +124,23 @@ void PluginProcessor::timerCallback (int timerID)
                 redDotPending = false;
             }
             break;
+
+        case 7:
+        {
+            applyPublishedLevels();
+            const auto steps = (int) (float) (preparedSampleRate.load() * (double) 0.1f);
+            for (auto* smoother : { &inRmsL, &inRmsR, &outRmsL, &outRmsR, &inPeakL, &inPeakR, &outPeakL, &outPeakR,
+                                    &inFastL, &inFastR, &outFastL, &outFastR })
+                smoother->skip (steps);
+
+            // Drift-timer restarts asked for on the audio thread happen here, on the message thread.
+            for (auto* band : { &lBand, &lmBand, &mhBand, &hBand, &txTrBand, &txHpBand })
+                band->serviceTimer();
+            break;
+        }
+
+        case 8: holdExpired[0] = 1; break;
+        case 9: holdExpired[1] = 1; break;
 
         default:
             break;

@@ -236,6 +236,16 @@ void PluginProcessor::processBlockInDouble (juce::AudioBuffer<double>& buffer, j
         return;
     }
 
+    // A host or a plug-in before us can hand over NaN or infinity; one such sample would stay in
+    // every recursive filter for good, so the chain only ever sees finite input.
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* data = buffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (data[i]))
+                data[i] = 0.0;
+    }
+
     publishLevels (buffer, true);
 
     // 2. The four bands, at twice the rate when active.

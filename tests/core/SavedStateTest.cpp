@@ -52,7 +52,9 @@ TEST (SavedState, FreshBlobLayout)
     const auto text = xmlTextOf (block);
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <K318>"));
     EXPECT_FALSE (text.containsChar ('\n'));
-    EXPECT_FALSE (text.contains ("EXTRA"));
+    // A new instance starts from the Default preset, which brings nothing but its name.
+    EXPECT_EQ (text.indexOf ("<EXTRA"), text.lastIndexOf ("<EXTRA"));
+    EXPECT_TRUE (text.contains ("<EXTRA id=\"qx_k318_presetname\" value=\"Default\"/>"));
 
     // The same bytes the framework's own writer produces.
     juce::MemoryBlock framework;
@@ -62,11 +64,8 @@ TEST (SavedState, FreshBlobLayout)
     const auto xml = StateBlob::decode (block);
     ASSERT_NE (xml, nullptr);
     juce::StringArray ids;
-    for (auto* child : xml->getChildIterator())
-    {
-        EXPECT_EQ (child->getTagName(), "PARAM");
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
         ids.add (child->getStringAttribute ("id"));
-    }
     ASSERT_EQ (ids.size(), 20);
     auto sorted = ids;
     sorted.sort (false);
