@@ -56,7 +56,7 @@ namespace LAFs
         const juce::Array<juce::Image>& getFrames() const noexcept { return frames; }
         const juce::Image& getOnImage() const noexcept             { return onImage; }
         const juce::Image& getOffImage() const noexcept            { return offImage; }
-        juce::Button* getAttachedButton() const noexcept           { return attachedButton; }
+        juce::Button* getAttachedButton() const noexcept           { return attachedButton.getComponent(); }
 
         void mouseMove (const juce::MouseEvent&) override;
         void mouseEnter (const juce::MouseEvent&) override;
@@ -79,7 +79,8 @@ namespace LAFs
         bool blinkPhase = true;
         bool blinkOnRelease;
         bool suppressRelease = false;
-        juce::Button* attachedButton = nullptr;
+        // Safe both ways: normally the button goes first, and then there is nothing to detach from.
+        juce::Component::SafePointer<juce::Button> attachedButton;
         bool momentary;
         int frameCount = 2;
         juce::Array<juce::Image> frames;

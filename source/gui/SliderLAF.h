@@ -55,7 +55,7 @@ namespace LAFs
         bool isShowingValueLabel() const noexcept                   { return showValueLabel; }
         bool isValueShownOnChange() const noexcept                  { return valueOnChange != 0; }
         bool areLightsOff() const noexcept                          { return lightsOff != 0; }
-        juce::Slider* getAttachedSlider() const noexcept            { return attachedSlider; }
+        juce::Slider* getAttachedSlider() const noexcept            { return attachedSlider.getComponent(); }
         juce::Label* getValueLabel() const noexcept                 { return valueLabel.getComponent(); }
         // Which grid button is drawn lit for a slider value (-1 when none), and its frame images.
         int litGridButtonFor (int value) const noexcept;
@@ -119,7 +119,8 @@ namespace LAFs
         bool needsBinding = true;
         // The slider owns its text box and may recreate it; a safe pointer never dangles.
         juce::Component::SafePointer<juce::Label> valueLabel;
-        juce::Slider* attachedSlider = nullptr;
+        // Safe both ways: normally the slider goes first, and then there is nothing to detach from.
+        juce::Component::SafePointer<juce::Slider> attachedSlider;
         juce::Font labelFont { 17.0f };
         int currentFrame = -1;
         std::array<int, 4> buttonLit {};
