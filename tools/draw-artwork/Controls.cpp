@@ -213,8 +213,8 @@ namespace Art
             Path halo;
             halo.addRoundedRectangle (centre.x - f.getStringWidthFloat (text) * 0.5f - 2, centre.y - height * 0.45f,
                                       f.getStringWidthFloat (text) + 4, height * 0.9f, height * 0.4f);
-            glow (g, halo, Colour (0xffffa030).withAlpha (0.55f), 7);
-            drawCentredText (g, text, centre, height, Colour (0xfffff2d0));
+            glow (g, halo, Colour (0xffffa030).withAlpha (0.3f), 6);
+            drawCentredText (g, text, centre, height, Colour (0xffffc34d));
         }
         else
         {
