@@ -1,0 +1,98 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+#include <array>
+
+// The front plate's geometry in design units (the 265.5 x 686.5 design; the background artwork is
+// drawn at twice this size). The editor scales these rectangles to the window, and the artwork
+// generator prints its scales from the same numbers, so a knob always sits on its own marks.
+namespace PanelLayout
+{
+    struct Rect { float x, y, w, h; };
+
+    constexpr float designWidth  = 265.5f;
+    constexpr float designHeight = 686.5f;
+    constexpr int pixelsPerUnit  = 2;   // background pixels per design unit
+
+    // Control rectangles of the panel.
+    constexpr Rect presetBar           { 3.5f,   3.5f,   225.0f, 19.0f };
+    constexpr Rect menuButton          { 233.5f, 3.5f,   31.0f,  19.0f };
+    constexpr Rect biasSlider          { 51.0f,  63.0f,  55.5f,  75.0f };
+    constexpr Rect outputSlider        { 158.5f, 63.0f,  55.5f,  75.0f };
+    constexpr Rect inOutButton         { 190.0f, 138.5f, 41.0f,  48.0f };
+    constexpr Rect polarityButton      { 190.0f, 179.5f, 41.0f,  48.0f };
+    constexpr Rect lowPassSlider       { 112.5f, 136.0f, 82.5f,  98.5f };
+    constexpr Rect highPassSlider      { 30.5f,  136.0f, 82.5f,  98.5f };
+    constexpr Rect lowFreqSlider       { 51.0f,  535.0f, 55.5f,  55.5f };
+    constexpr Rect lowMidFreqSlider    { 51.0f,  440.5f, 55.5f,  55.5f };
+    constexpr Rect midHighFreqSlider   { 51.0f,  348.0f, 55.5f,  55.5f };
+    constexpr Rect highFreqSlider      { 51.0f,  252.5f, 55.5f,  55.5f };
+    constexpr Rect lowGainSlider       { 158.5f, 535.0f, 55.5f,  75.0f };
+    constexpr Rect lowMidGainSlider    { 158.5f, 440.5f, 55.5f,  75.0f };
+    constexpr Rect midHighGainSlider   { 158.5f, 348.0f, 55.5f,  75.0f };
+    constexpr Rect highGainSlider      { 158.5f, 252.5f, 55.5f,  75.0f };
+    constexpr Rect highShapePeakButton { 123.0f, 298.0f, 19.0f,  15.5f };
+    constexpr Rect highShapeShelfButton{ 123.0f, 340.0f, 19.0f,  15.5f };
+    constexpr Rect highShapeSlider     { 109.0f, 298.0f, 47.0f,  77.0f };
+    constexpr Rect gainRangeTopButton  { 122.5f, 391.0f, 20.0f,  15.0f };
+    constexpr Rect gainRangeLeftButton { 100.0f, 413.0f, 20.0f,  15.0f };
+    constexpr Rect gainRangeBottomButton { 122.5f, 434.0f, 20.0f, 15.0f };
+    constexpr Rect gainRangeSlider     { 96.0f,  384.0f, 60.0f,  78.5f };
+    constexpr Rect lowShapePeakButton  { 123.0f, 484.5f, 19.0f,  15.5f };
+    constexpr Rect lowShapeShelfButton { 123.0f, 530.0f, 19.0f,  15.5f };
+    constexpr Rect lowShapeSlider      { 109.0f, 484.5f, 47.0f,  77.0f };
+    constexpr Rect compareButton       { 3.5f,   665.0f, 48.0f,  19.0f };
+    constexpr Rect copyButton          { 53.5f,  665.0f, 32.0f,  19.0f };
+    constexpr Rect boostEngineButton   { 87.5f,  665.0f, 24.0f,  19.0f };
+    constexpr Rect oversamplingButton  { 113.5f, 665.0f, 30.0f,  19.0f };
+    constexpr Rect themeButton         { 175.0f, 665.0f, 48.0f,  19.0f };
+    constexpr Rect sizeButton          { 232.0f, 668.0f, 32.5f,  16.0f };
+    constexpr Rect ioMeter             { 119.5f, 54.0f,  29.0f,  82.0f };
+    constexpr Rect meterModeOutButton  { 115.0f, 47.0f,  37.5f,  30.0f };
+    constexpr Rect meterModeInButton   { 115.0f, 113.5f, 37.5f,  30.0f };
+
+    // The four bands from low to high: frequency knob and gain knob.
+    constexpr std::array<Rect, 4> frequencyKnobs { lowFreqSlider, lowMidFreqSlider, midHighFreqSlider, highFreqSlider };
+    constexpr std::array<Rect, 4> gainKnobs      { lowGainSlider, lowMidGainSlider, midHighGainSlider, highGainSlider };
+
+    // Step buttons over the printed scale marks, clockwise from the lowest mark. Step i of a knob
+    // with bounds (x, y, w, h) has its top-left corner at (x + kx[i] * w, y + ky[i] * h).
+    constexpr int numFrequencySteps = 7;
+    constexpr int numGainSteps = 11;
+    constexpr std::array<float, numFrequencySteps> frequencyStepKx { -0.25f, -0.43f, -0.25f, 0.3f, 0.87f, 1.05f, 0.85f };
+    constexpr std::array<float, numFrequencySteps> frequencyStepKy { 0.9f, 0.33f, -0.2f, -0.4f, -0.2f, 0.33f, 0.9f };
+    constexpr std::array<float, numGainSteps> gainStepKx { -0.07f, -0.3f, -0.3f, -0.3f, -0.02f, 0.32f, 0.66f, 0.95f, 1.0f, 0.95f, 0.7f };
+    constexpr std::array<float, numGainSteps> gainStepKy { 0.65f, 0.47f, 0.23f, 0.01f, -0.15f, -0.28f, -0.15f, 0.01f, 0.23f, 0.47f, 0.65f };
+
+    constexpr float frequencyStepWidth = 25.0f, frequencyStepHeight = 20.0f;
+    constexpr float gainStepWidth = 20.0f, gainStepHeight = 17.5f, gainCentreStepHeight = 20.0f;
+    constexpr int gainCentreStep = 5;
+
+    enum class StepKind { frequency, gain };
+
+    // Design-unit rectangle of step button i around a knob with the given design bounds.
+    Rect stepButtonRect (Rect knob, StepKind kind, int step);
+
+    // Pixel bounds of step button i for a knob placed at the given pixel bounds, with the button
+    // size already scaled to pixels: the editor's placement (truncating, as the layout does).
+    juce::Rectangle<int> stepButtonBounds (juce::Rectangle<int> knobBounds, StepKind kind, int step,
+                                           int buttonWidth, int buttonHeight);
+
+    // Where a knob's face is centred inside its control, in design units relative to the control's
+    // top-left corner: frequency knobs fill their square, the taller knobs keep their face at the
+    // top (the value read-out sits below it).
+    juce::Point<float> knobFaceCentre (Rect knob, StepKind kind);
+
+    // The printed mark of step i: centre of its step button, and its angle around the knob face in
+    // radians, clockwise from twelve o'clock. Knob frames point their pointer at these angles.
+    juce::Point<float> stepMarkCentre (Rect knob, StepKind kind, int step);
+    float stepMarkAngle (Rect knob, StepKind kind, int step);
+
+    // Continuous knobs (bias and output) sweep this angle range from minimum to maximum.
+    constexpr float continuousKnobStartAngle = -2.356194490192345f;   // -135 degrees
+    constexpr float continuousKnobEndAngle   =  2.356194490192345f;   // +135 degrees
+
+    // Scales a design-unit value to pixels of a component of the given size, truncating like the
+    // panel layout does.
+    juce::Rectangle<int> toPixels (Rect r, int width, int height);
+}
