@@ -1,0 +1,180 @@
+// Nanoseconds per sample (or per stereo frame) of the DSP library's processing paths. The
+// "ns_per_item" counter is the figure benchmarks/README.md tabulates.
+
+#include "BandFilter.h"
+#include "H617.h"
+#include "MDelayLine2.h"
+#include "MSIIR.h"
+#include "MasterGain.h"
+#include "O2.h"
+#include "OversamplingStage.h"
+#include "Soul.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+void setPerItem (benchmark::State& state, int itemsPerIteration)
+{
+    state.SetItemsProcessed (state.iterations() * itemsPerIteration);
+    state.counters["ns_per_item"] = benchmark::Counter ((double) state.iterations() * itemsPerIteration,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+juce::AudioBuffer<double> testSignal (int channels = 2)
+{
+    juce::AudioBuffer<double> buffer (channels, blockSize);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (ch, i, 0.5 * std::sin (0.037 * i + ch));
+    return buffer;
+}
+
+void BandFilterProcessSample (benchmark::State& state)
+{
+    BandFilter<double> band ("LBand");
+    band.prepare ({ 88200.0, blockSize, 2 });
+    band.setFreqAndQ (1200.0, 0.8);
+    band.setRandDepth (3.0);
+    band.setGain (1.5);
+    band.setMode ((int) state.range (0));
+    band.setUseSmoothedGain (true);
+    auto buffer = testSignal();
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < blockSize; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto* d = buffer.getWritePointer (ch);
+                d[i] = band.processSample (ch, d[i]);
+            }
+        band.snapToZero();
+        benchmark::ClobberMemory();
+    }
+    setPerItem (state, 2 * blockSize);   // per sample (one channel)
+}
+BENCHMARK (BandFilterProcessSample)->DenseRange (0, 5)->ArgName ("mode");
+
+void SaturatorCascade (benchmark::State& state)
+{
+    stk::Stk context;
+    H_617 saturator;
+    saturator.prepare (44100.0, 20.0f, (int) state.range (0), context);
+    saturator.setVolume (0.3f);
+    auto buffer = testSignal();
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* d = buffer.getWritePointer (ch);
+            for (int i = 0; i < blockSize; ++i)
+                (saturator.*saturator.render) (d[i], ch);
+        }
+        benchmark::ClobberMemory();
+    }
+    setPerItem (state, 2 * blockSize);
+}
+BENCHMARK (SaturatorCascade)->Arg (H_617::clipCascade)->Arg (H_617::sineCascade)->ArgName ("stage");
+
+template <typename Composition>
+void CompositionPerFrame (benchmark::State& state)
+{
+    stk::Stk context;
+    Composition composition (context);
+    composition.prepare (44100.0);
+    auto buffer = testSignal();
+
+    for (auto _ : state)
+    {
+        composition.process (buffer);
+        benchmark::ClobberMemory();
+    }
+    setPerItem (state, blockSize);   // per stereo frame
+}
+BENCHMARK (CompositionPerFrame<Soul>)->Name ("SoulPerStereoFrame");
+BENCHMARK (CompositionPerFrame<O2>)->Name ("O2PerStereoFrame");
+
+void MasterGainRamp (benchmark::State& state)
+{
+    MasterGain gain;
+    auto buffer = testSignal();
+    int n = 0;
+
+    for (auto _ : state)
+    {
+        gain.setGain ((++n & 1) ? 0.999 : 1.001);
+        gain.process (buffer);
+        benchmark::ClobberMemory();
+    }
+    setPerItem (state, 2 * blockSize);
+}
+BENCHMARK (MasterGainRamp);
+
+void DryDelayLine (benchmark::State& state)
+{
+    MDelayLine2 delay;
+    delay.prepare ({ 44100.0, blockSize, 2 });
+    delay.setDelay (0, 49.0);
+    delay.setDelay (1, 49.0);
+    auto buffer = testSignal();
+
+    for (auto _ : state)
+    {
+        delay.process (buffer);
+        benchmark::ClobberMemory();
+    }
+    setPerItem (state, 2 * blockSize);
+}
+BENCHMARK (DryDelayLine);
+
+void UltrasonicLowPass (benchmark::State& state)
+{
+    MSIIR filter;
+    filter.prepare ({ 96000.0, blockSize, 2 });
+    auto buffer = testSignal();
+
+    for (auto _ : state)
+    {
+        filter.process (buffer);
+        benchmark::ClobberMemory();
+    }
+    setPerItem (state, 2 * blockSize);
+}
+BENCHMARK (UltrasonicLowPass);
+
+void OversamplerUpDown (benchmark::State& state)
+{
+    OversamplingStage oversampler (2);
+    oversampler.prepare (2, blockSize);
+    auto buffer = testSignal();
+
+    for (auto _ : state)
+    {
+        juce::dsp::AudioBlock<double> block (buffer);
+        auto up = oversampler.up (block);
+        benchmark::DoNotOptimize (up.getChannelPointer (0));
+        oversampler.down (block);
+        benchmark::ClobberMemory();
+    }
+    setPerItem (state, 2 * blockSize);   // per host-rate sample (one channel)
+}
+BENCHMARK (OversamplerUpDown);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;   // the bands' drift timers need the message manager
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
