@@ -62,7 +62,8 @@ target_compile_definitions (Kestrin
         JUCE_MODAL_LOOPS_PERMITTED=1
         JucePlugin_LV2URI="${KESTRIN_LV2_URI}")
 
-target_compile_options (Kestrin PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+# The sound depends on exact single- and double-precision rounding: no fused multiply-adds.
+target_compile_options (Kestrin PUBLIC $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer> -ffp-contract=off)
 
 target_link_libraries (Kestrin
     PRIVATE
