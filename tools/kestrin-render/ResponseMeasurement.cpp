@@ -13,7 +13,6 @@ namespace ResponseMeasurement
         OfflineHost::prepare (processor, 2, sampleRate, blockSize, true);
 
         const auto settle = (int) (0.08 * sampleRate);
-        const auto window = (int) (0.12 * sampleRate);
         const auto latency = processor.getLatencySamples();
 
         std::vector<Point> points;
@@ -23,6 +22,9 @@ namespace ResponseMeasurement
 
         for (double f = 20.0; f <= 20000.0 * 1.0001; f *= std::pow (2.0, 1.0 / 12.0))
         {
+            // A whole number of periods in the window, so low frequencies measure without ripple.
+            const auto periods = std::ceil (0.12 * f);
+            const auto window = (int) std::round (periods * sampleRate / f);
             const auto total = settle + latency + window;
             const auto increment = juce::MathConstants<double>::twoPi * f / sampleRate;
             double inEnergy = 0.0, outEnergy = 0.0;
@@ -130,8 +132,8 @@ namespace ResponseMeasurement
         g.strokePath (curve, juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
         g.setColour (juce::Colours::white);
-        g.setFont (juce::Font (17.0f, juce::Font::bold));
-        g.drawText (title, juce::Rectangle<float> (plot.getX(), 12.0f, plot.getWidth(), 26.0f), juce::Justification::centredLeft);
+        g.setFont (juce::Font (15.0f, juce::Font::bold));
+        g.drawFittedText (title, juce::Rectangle<int> ((int) plot.getX(), 4, (int) plot.getWidth(), 42), juce::Justification::centredLeft, 2, 0.9f);
         g.setFont (juce::Font (14.0f));
         g.setColour (juce::Colour (0xffb8bcc6));
         g.drawText ("Frequency (Hz)", juce::Rectangle<float> (plot.getX(), (float) height - 40.0f, plot.getWidth(), 20.0f), juce::Justification::centred);
