@@ -264,3 +264,31 @@ TEST (RenderPath, MonoBusMetersTheLeftChannelOnly)
     EXPECT_NEAR (p.getInputPeakReading(), 20.0 * std::log10 (0.25), 0.1);
     EXPECT_EQ (p.inPeakR.getCurrentValue(), -60.0);
 }
+
+TEST (RenderPath, OneFloatBlockAt44kHzEndToEnd)
+{
+    // 44.1 kHz, "OS SW" off, a stereo block of 512 single-precision samples: the bands still run at
+    // twice the rate, the latency is reported, and the meters show the block once timer 7 ticks.
+    P p;
+    setValue (p, P::pOsButton, 0);
+    setValue (p, P::pEqLMGainSlider, 2);
+    p.setProcessingPrecision (juce::AudioProcessor::singlePrecision);
+    prepare (p, 44100.0, 512);
+    EXPECT_TRUE (p.bandsOversampled());
+    EXPECT_EQ (p.lmBand.getSampleRate(), 88200.0);
+    EXPECT_EQ (p.getLatencySamples(), 49);
+
+    juce::AudioBuffer<float> block (2, 512);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            block.setSample (c, i, 0.5f * std::sin ((float) i * 0.05f));
+    juce::MidiBuffer midi;
+    p.processBlock (block, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (block.getSample (c, i)));
+
+    p.timerCallback (7);
+    EXPECT_NEAR (p.getInputPeakReading(), 20.0 * std::log10 (0.5), 0.05);
+    EXPECT_GT (p.getOutputPeakReading(), -20.0f);
+}
