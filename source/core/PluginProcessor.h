@@ -189,6 +189,9 @@ public:
     // Whether the bands currently run at twice the host rate (as last prepared).
     bool bandsOversampled() const noexcept { return bandsAtTwiceTheRate.load(); }
 
+    // The sample rate of the last preparation (the editor shows the OS key from 88.2 kHz up).
+    double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
+
 private:
     // Sets a band to 0 dB at once (a band section switched off).
     void silenceBand (int band);
