@@ -295,12 +295,7 @@ void PluginProcessor::processBlockInDouble (juce::AudioBuffer<double>& buffer, j
 
     driveInGain->process (buffer);
 
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto* data = buffer.getWritePointer (c);
-        for (int i = 0; i < numSamples; ++i)
-            (biasSaturator.*(biasSaturator.render)) (data[i], c);
-    }
+    biasSaturator.process (buffer);
 
     soul.process (buffer);
     o2.process (buffer);

@@ -1,6 +1,7 @@
 #include "H617.h"
 
 #include "NearlyEqual.h"
+#include "SaturatorKernels.h"
 #include "SinglePrecision.h"
 
 #include <cmath>
@@ -143,4 +144,66 @@ double H_617::satStageCascade (double x, int channel) noexcept
     }
 
     return (double) (e * kAltGainCompensate);
+}
+
+void H_617::renderBlock (double* samples, int numSamples, int channel) noexcept
+{
+    if (render != &H_617::satRender || (channel != 0 && channel != 1))
+        return;
+
+    adoptVolumeTarget();
+
+    auto& ramp = volumeRamp[channel];
+    auto& tracker = dcTracker[channel];
+    const bool sine = stageMode == sineCascade;
+
+    constexpr int chunk = 256;
+    float v[chunk], drive[chunk], e[chunk];
+    double shaped[chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+        double* x = samples + start;
+
+        int i = 0;
+        for (; i < n && ramp.isSmoothing(); ++i)
+            v[i] = (float) ramp.getNextValue();
+        const float held = (float) ramp.getTargetValue();
+        for (; i < n; ++i)
+            v[i] = held;
+
+        for (i = 0; i < n; ++i)
+            drive[i] = (float) ((double) v[i] * x[i]);
+
+        if (sine)
+        {
+            kestrin::sineCascadeBlock (drive, e, n);
+
+            // The DC tracker: the one recursion, in single precision.
+            const float p = tracker.pole;
+            const float q = 1.0f - p;
+            float z = tracker.state;
+            for (i = 0; i < n; ++i)
+            {
+                z = q * e[i] + p * z;
+                shaped[i] = (double) ((e[i] - z) * kAltGainCompensate);
+            }
+            tracker.state = z;
+        }
+        else
+        {
+            kestrin::clipCascadeBlock (drive, shaped, n, kGainCompensate);
+        }
+
+        for (i = 0; i < n; ++i)
+            x[i] = (double) (1.0f - v[i]) * x[i] + shaped[i];
+    }
+}
+
+void H_617::process (juce::AudioBuffer<double>& buffer) noexcept
+{
+    const int channels = std::min (2, buffer.getNumChannels());
+    for (int c = 0; c < channels; ++c)
+        renderBlock (buffer.getWritePointer (c), buffer.getNumSamples(), c);
 }

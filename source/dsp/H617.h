@@ -41,6 +41,15 @@ public:
     void setVolume (float v) noexcept;
     float getVolume() const noexcept { return volume.load(); }
 
+    // Audio thread: renders a run of one channel's samples in place, the same as calling `render` on
+    // each in turn. The shaping runs over the whole run at once (vectorised; the sine cascade through
+    // sineSingle), only the volume ramp and the DC tracker step sample by sample. Channels other than
+    // 0 and 1 are left untouched.
+    void renderBlock (double* samples, int numSamples, int channel) noexcept;
+    // Audio thread: renderBlock over channels 0 and 1 of the buffer.
+    void process (juce::AudioBuffer<double>& buffer) noexcept;
+
+    // The per-sample path.
     void satRender (double& x, int channel) noexcept;
     void cleanRender (double& x, int channel) noexcept;
     double satClipCascade (double x, int channel) noexcept;

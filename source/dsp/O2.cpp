@@ -2,6 +2,8 @@
 
 #include "SinglePrecision.h"
 
+#include <algorithm>
+
 void O2::prepare (double sampleRate) noexcept
 {
     const auto prepareOne = [this, sampleRate] (H_617& saturator, int stageMode, float volume)
@@ -20,6 +22,39 @@ void O2::prepare (double sampleRate) noexcept
 }
 
 void O2::process (juce::AudioBuffer<double>& buffer) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    const double mixGain = (double) mix;
+
+    constexpr int chunk = 256;
+    double hot[chunk], cool[chunk];
+
+    // Each saturator keeps separate state per channel: the hot and cool chains run over a chunk of
+    // one channel at a time, then mix, which gives the same samples as the per-sample order.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+
+        for (int start = 0; start < numSamples; start += chunk)
+        {
+            const int n = std::min (chunk, numSamples - start);
+            double* x = data + start;
+
+            std::copy (x, x + n, hot);
+            std::copy (x, x + n, cool);
+            hotClip.renderBlock (hot, n, ch);
+            hotSine.renderBlock (hot, n, ch);
+            coolClip.renderBlock (cool, n, ch);
+            coolSine.renderBlock (cool, n, ch);
+
+            for (int i = 0; i < n; ++i)
+                x[i] = mixGain * (hot[i] - cool[i] + x[i]);
+        }
+    }
+}
+
+void O2::processPerSample (juce::AudioBuffer<double>& buffer) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();

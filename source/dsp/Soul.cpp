@@ -23,6 +23,32 @@ void Soul::process (juce::AudioBuffer<double>& buffer) noexcept
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
 
+    // The saturators keep separate state per channel, so running each over a whole channel gives
+    // the same samples as the per-sample order.
+    for (int ch = 0; ch < numChannels; ++ch)
+        clipSat.renderBlock (buffer.getWritePointer (ch), numSamples, ch);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        sineSat.renderBlock (buffer.getWritePointer (ch), numSamples, ch);
+
+    if (buffer.hasBeenCleared())
+        return;
+
+    const double trim = (double) getTrimGain();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] *= trim;
+    }
+}
+
+void Soul::processPerSample (juce::AudioBuffer<double>& buffer) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
