@@ -21,4 +21,13 @@ inline bool hasAvx() noexcept
     return false;
    #endif
 }
+inline bool hasAvx2() noexcept
+{
+   #if (defined (__x86_64__) || defined (_M_X64)) && (defined (__GNUC__) || defined (__clang__))
+    static const bool present = __builtin_cpu_supports ("avx2");
+    return present && avxOverride().load (std::memory_order_relaxed) != 0;
+   #else
+    return false;
+   #endif
+}
 } // namespace kestrin::cpu

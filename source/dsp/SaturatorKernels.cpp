@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "CpuFeatures.h"
+
 #if defined (__x86_64__) || defined (_M_X64)
- #include <emmintrin.h>
+ #include <immintrin.h>
  #define KESTRIN_SSE2 1
 #endif
 
@@ -115,10 +117,121 @@ inline __m128 sinePs (__m128 x) noexcept
 } // namespace
 #endif
 
+#if KESTRIN_SSE2
+namespace
+{
+// Eight lanes of sinePs for processors with AVX2 (chosen at run time); the same operations.
+__attribute__ ((target ("avx2"))) inline __m256 absPs8 (__m256 v) noexcept
+{
+    return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), v);
+}
+
+__attribute__ ((target ("avx2"))) inline __m256 sinePs8 (__m256 x) noexcept
+{
+    const __m256 signBit = _mm256_set1_ps (-0.0f);
+    const __m256 ax = _mm256_andnot_ps (signBit, x);
+    const __m256 inRange = _mm256_cmp_ps (ax, _mm256_set1_ps (largest), _CMP_LE_OQ);
+
+    __m256i j = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_and_ps (ax, inRange), _mm256_set1_ps (fourOverPi)));
+    j = _mm256_and_si256 (_mm256_add_epi32 (j, _mm256_set1_epi32 (1)), _mm256_set1_epi32 (~1));
+    const __m256 y = _mm256_cvtepi32_ps (j);
+
+    __m256 r = _mm256_sub_ps (ax, _mm256_mul_ps (y, _mm256_set1_ps (dp1)));
+    r = _mm256_sub_ps (r, _mm256_mul_ps (y, _mm256_set1_ps (dp2)));
+    r = _mm256_sub_ps (r, _mm256_mul_ps (y, _mm256_set1_ps (dp3)));
+    const __m256 z = _mm256_mul_ps (r, r);
+
+    __m256 c = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (cos1), z), _mm256_set1_ps (cos2));
+    c = _mm256_add_ps (_mm256_mul_ps (c, z), _mm256_set1_ps (cos3));
+    c = _mm256_mul_ps (_mm256_mul_ps (c, z), z);
+    c = _mm256_sub_ps (c, _mm256_mul_ps (_mm256_set1_ps (0.5f), z));
+    c = _mm256_add_ps (c, _mm256_set1_ps (1.0f));
+
+    __m256 s = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (sin1), z), _mm256_set1_ps (sin2));
+    s = _mm256_add_ps (_mm256_mul_ps (s, z), _mm256_set1_ps (sin3));
+    s = _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (s, z), r), r);
+
+    const __m256 useCos = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (j, _mm256_set1_epi32 (2)), _mm256_set1_epi32 (2)));
+    __m256 p = _mm256_blendv_ps (s, c, useCos);
+
+    const __m256 flip = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_and_si256 (j, _mm256_set1_epi32 (4)), 29));
+    p = _mm256_xor_ps (p, _mm256_xor_ps (_mm256_and_ps (x, signBit), flip));
+
+    if (_mm256_movemask_ps (inRange) != 0xff)
+    {
+        alignas (32) float in[8], out[8];
+        _mm256_store_ps (in, x);
+        _mm256_store_ps (out, p);
+        for (int k = 0; k < 8; ++k)
+            if (! (std::fabs (in[k]) <= largest))
+                out[k] = std::sin (in[k]);
+        p = _mm256_load_ps (out);
+    }
+
+    return p;
+}
+
+__attribute__ ((target ("avx2"))) int sineCascadeAvx2 (const float* drive, float* e, int n) noexcept
+{
+    int i = 0;
+    const __m256 t = _mm256_set1_ps (tenth);
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 s1 = sinePs8 (_mm256_loadu_ps (drive + i));
+        __m256 p = _mm256_mul_ps (s1, s1);
+        for (int k = 0; k < 6; ++k)
+            p = _mm256_mul_ps (p, s1);
+        const __m256 a = _mm256_sub_ps (_mm256_add_ps (s1, absPs8 (p)), t);
+
+        const __m256 s2 = sinePs8 (a);
+        const __m256 q = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (s2, s2), s2), s2);
+        const __m256 b = _mm256_sub_ps (_mm256_add_ps (s2, absPs8 (q)), t);
+
+        const __m256 s3 = sinePs8 (b);
+        _mm256_storeu_ps (e + i, _mm256_sub_ps (_mm256_add_ps (absPs8 (_mm256_mul_ps (s3, s3)), s3), t));
+    }
+    return i;
+}
+
+__attribute__ ((target ("avx2"))) int sineAvx2 (const float* in, float* out, int n) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps (out + i, sinePs8 (_mm256_loadu_ps (in + i)));
+    return i;
+}
+
+// Four lanes of one clip cascade for processors with AVX (chosen at run time); the same operations.
+__attribute__ ((target ("avx"))) inline __m256d clipStep4 (__m256d u) noexcept
+{
+    const __m256d u2 = _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (u, u)));
+    const __m256d w = _mm256_sub_pd (_mm256_set1_pd (1.0), _mm256_div_pd (u2, _mm256_set1_pd (3.0)));
+    return _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (_mm256_mul_pd (_mm256_set1_pd (1.5), u), w)));
+}
+
+__attribute__ ((target ("avx"))) int clipCascadeAvx (const float* drive, double* shaped, int n, float makeUpGain) noexcept
+{
+    int i = 0;
+    const __m256d g = _mm256_set1_pd ((double) makeUpGain);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 d = _mm_loadu_ps (drive + i);
+        const __m128 clamped = _mm_max_ps (_mm_min_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (-1.0f));
+        __m256d u = _mm256_cvtps_pd (clamped);
+        u = clipStep4 (clipStep4 (clipStep4 (u)));
+        _mm256_storeu_pd (shaped + i, _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (u, g))));
+    }
+    return i;
+}
+} // namespace
+#endif
+
 void sineBlock (const float* in, float* out, int n) noexcept
 {
     int i = 0;
    #if KESTRIN_SSE2
+    if (cpu::hasAvx2())
+        i = sineAvx2 (in, out, n);
     for (; i + 4 <= n; i += 4)
         _mm_storeu_ps (out + i, sinePs (_mm_loadu_ps (in + i)));
    #endif
@@ -131,6 +244,9 @@ void sineCascadeBlock (const float* drive, float* e, int n) noexcept
     int i = 0;
 
    #if KESTRIN_SSE2
+    if (cpu::hasAvx2())
+        i = sineCascadeAvx2 (drive, e, n);
+
     const __m128 t = _mm_set1_ps (tenth);
     for (; i + 4 <= n; i += 4)
     {
@@ -191,6 +307,9 @@ void clipCascadeBlock (const float* drive, double* shaped, int n, float makeUpGa
     int i = 0;
 
    #if KESTRIN_SSE2
+    if (cpu::hasAvx())
+        i = clipCascadeAvx (drive, shaped, n, makeUpGain);
+
     const __m128d g = _mm_set1_pd ((double) makeUpGain);
     for (; i + 2 <= n; i += 2)
     {

@@ -1,3 +1,4 @@
+#include "CpuFeatures.h"
 #include "H617.h"
 #include "O2.h"
 #include "SaturatorKernels.h"
@@ -174,4 +175,23 @@ TEST (SaturatorEquivalence, CompositionsMatchTheirPerSampleReference)
     runInBlocks (test, { 4096, 3, 64 }, [&] (juce::AudioBuffer<double>& b) { soulB.process (b); o2B.process (b); });
 
     EXPECT_LT (errorDb (reference, test), -120.0);
+}
+
+TEST (SaturatorEquivalence, BaselineVectorPathGivesTheSameSamples)
+{
+    // The SSE2 baseline (the run-time AVX paths switched off) against the default path.
+    std::vector<float> in (4099), wide (4099), baseline (4099);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = -40.0f + 0.0197f * (float) i;
+    std::vector<double> clipWide (4099), clipBaseline (4099);
+
+    kestrin::sineBlock (in.data(), wide.data(), (int) in.size());
+    kestrin::clipCascadeBlock (in.data(), clipWide.data(), (int) in.size(), kGainCompensate);
+    kestrin::cpu::avxOverride() = 0;
+    kestrin::sineBlock (in.data(), baseline.data(), (int) in.size());
+    kestrin::clipCascadeBlock (in.data(), clipBaseline.data(), (int) in.size(), kGainCompensate);
+    kestrin::cpu::avxOverride() = -1;
+
+    EXPECT_EQ (wide, baseline);
+    EXPECT_EQ (clipWide, clipBaseline);
 }
