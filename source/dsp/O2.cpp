@@ -28,29 +28,44 @@ void O2::process (juce::AudioBuffer<double>& buffer) noexcept
     const double mixGain = (double) mix;
 
     constexpr int chunk = 256;
-    double hot[chunk], cool[chunk];
+    double hot[2][chunk], cool[2][chunk];
 
     // Each saturator keeps separate state per channel: the hot and cool chains run over a chunk of
-    // one channel at a time, then mix, which gives the same samples as the per-sample order.
-    for (int ch = 0; ch < numChannels; ++ch)
+    // both channels at once, then mix, which gives the same samples as the per-sample order.
+    // Channels beyond the second see the saturators as the identity: mix * x.
+    double* const left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    double* const right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int start = 0; start < numSamples && left != nullptr; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+        double* const x[2] { left + start, right != nullptr ? right + start : nullptr };
+
+        for (int c = 0; c < 2; ++c)
+            if (x[c] != nullptr)
+            {
+                std::copy (x[c], x[c] + n, hot[c]);
+                std::copy (x[c], x[c] + n, cool[c]);
+            }
+
+        double* const hotRight = right != nullptr ? hot[1] : nullptr;
+        double* const coolRight = right != nullptr ? cool[1] : nullptr;
+        hotClip.renderStereo (hot[0], hotRight, n);
+        hotSine.renderStereo (hot[0], hotRight, n);
+        coolClip.renderStereo (cool[0], coolRight, n);
+        coolSine.renderStereo (cool[0], coolRight, n);
+
+        for (int c = 0; c < 2; ++c)
+            if (x[c] != nullptr)
+                for (int i = 0; i < n; ++i)
+                    x[c][i] = mixGain * (hot[c][i] - cool[c][i] + x[c][i]);
+    }
+
+    for (int ch = 2; ch < numChannels; ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
-
-        for (int start = 0; start < numSamples; start += chunk)
-        {
-            const int n = std::min (chunk, numSamples - start);
-            double* x = data + start;
-
-            std::copy (x, x + n, hot);
-            std::copy (x, x + n, cool);
-            hotClip.renderBlock (hot, n, ch);
-            hotSine.renderBlock (hot, n, ch);
-            coolClip.renderBlock (cool, n, ch);
-            coolSine.renderBlock (cool, n, ch);
-
-            for (int i = 0; i < n; ++i)
-                x[i] = mixGain * (hot[i] - cool[i] + x[i]);
-        }
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = mixGain * (data[i] - data[i] + data[i]);
     }
 }
 

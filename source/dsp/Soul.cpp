@@ -25,11 +25,9 @@ void Soul::process (juce::AudioBuffer<double>& buffer) noexcept
 
     // The saturators keep separate state per channel, so running each over a whole channel gives
     // the same samples as the per-sample order.
-    for (int ch = 0; ch < numChannels; ++ch)
-        clipSat.renderBlock (buffer.getWritePointer (ch), numSamples, ch);
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        sineSat.renderBlock (buffer.getWritePointer (ch), numSamples, ch);
+    // Channels beyond the second pass through the saturators untouched.
+    clipSat.process (buffer);
+    sineSat.process (buffer);
 
     if (buffer.hasBeenCleared())
         return;
