@@ -359,6 +359,7 @@ int main (int argc, char** argv)
         PluginSetup setup;
         std::vector<std::unique_ptr<Instance>> instances;
         std::vector<double> perRound;
+        double inEnergy = 0.0, outEnergy = 0.0;   // over the timed rounds: a check that the settings took
     };
     std::vector<Entry> entries;
 
@@ -406,6 +407,7 @@ int main (int argc, char** argv)
     std::vector<float> outL (blockSize), outR (blockSize);
     float* outputs[] { outL.data(), outR.data() };
 
+    bool measuring = false;
     const auto runBlocks = [&] (Entry& e, int blocks, int& position)
     {
         double cpu = 0.0;
@@ -416,6 +418,12 @@ int main (int argc, char** argv)
             const float* inputs[] { noiseL.data() + position, noiseR.data() + position };
             for (auto& instance : e.instances)
                 cpu += instance->process (inputs, outputs, urids);
+            if (measuring)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    e.inEnergy += (double) inputs[0][i] * inputs[0][i] + (double) inputs[1][i] * inputs[1][i];
+                    e.outEnergy += (double) outL[(size_t) i] * outL[(size_t) i] + (double) outR[(size_t) i] * outR[(size_t) i];
+                }
             position += blockSize;
         }
         return cpu;
@@ -428,6 +436,7 @@ int main (int argc, char** argv)
     for (size_t e = 0; e < entries.size(); ++e)
         runBlocks (entries[e], (int) (sampleRate / blockSize), positions[e]);
 
+    measuring = true;
     for (int r = 0; r < rounds; ++r)
         for (size_t e = 0; e < entries.size(); ++e)
         {
@@ -448,12 +457,13 @@ int main (int argc, char** argv)
             reference = median (e.perRound);
 
     std::printf ("48 kHz stereo, %d-sample blocks, %d rounds of %.1f s, CPU time of run() only\n", blockSize, rounds, secondsPerRound);
-    std::printf ("%-30s %14s %14s %12s\n", "plug-in", "CPU s / s", "min", "vs x42-eq");
+    std::printf ("%-30s %14s %14s %12s %14s\n", "plug-in", "CPU s / s", "min", "vs x42-eq", "out/in dB");
     for (auto& e : entries)
     {
         const double m = median (e.perRound);
         const double lo = *std::min_element (e.perRound.begin(), e.perRound.end());
-        std::printf ("%-30s %14.5f %14.5f %12.2f\n", e.setup.label.c_str(), m, lo, reference > 0.0 ? m / reference : 0.0);
+        const double gainDb = e.inEnergy > 0.0 && e.outEnergy > 0.0 ? 10.0 * std::log10 (e.outEnergy / e.inEnergy) : -999.0;
+        std::printf ("%-30s %14.5f %14.5f %12.2f %14.2f\n", e.setup.label.c_str(), m, lo, reference > 0.0 ? m / reference : 0.0, gainDb);
     }
 
     entries.clear();
