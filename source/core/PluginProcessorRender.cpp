@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "BandBlock.h"
+
 #include <cmath>
 
 namespace
@@ -30,6 +32,43 @@ namespace
     {
         auto current = target.load();
         while (value > current && ! target.compare_exchange_weak (current, value)) {}
+    }
+
+    // Bands in series over a block: mono and stereo together in vector lanes, wider buses call by call.
+    void runBands (BandFilter<double>* const* bands, int numBands, juce::dsp::AudioBlock<double>& block, int channels,
+                   kestrin::BandBlock::Order order)
+    {
+        const auto n = (int) block.getNumSamples();
+        if (channels <= 2)
+        {
+            kestrin::BandBlock::process (bands, numBands, block.getChannelPointer (0),
+                                         channels == 2 ? block.getChannelPointer (1) : nullptr, n, order);
+            return;
+        }
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            auto* band = bands[b];
+            if (order == kestrin::BandBlock::Order::frame)
+            {
+                for (int i = 0; i < n; ++i)
+                    for (int c = 0; c < channels; ++c)
+                    {
+                        auto* data = block.getChannelPointer ((size_t) c);
+                        data[i] = band->processSample (c, data[i]);
+                    }
+            }
+            else
+            {
+                for (int c = 0; c < channels; ++c)
+                {
+                    auto* data = block.getChannelPointer ((size_t) c);
+                    for (int i = 0; i < n; ++i)
+                        data[i] = band->processSample (c, data[i]);
+                }
+                band->snapToZero();
+            }
+        }
     }
 
     double gainFromDb (double db, bool positive)
@@ -257,50 +296,26 @@ void PluginProcessor::processBlockInDouble (juce::AudioBuffer<double>& buffer, j
         juce::dsp::AudioBlock<double> block (buffer.getArrayOfWritePointers(), (size_t) bandChannels, (size_t) numSamples);
         oversampler.processOversampled (block, [&] (juce::dsp::AudioBlock<double>& up)
         {
-            const auto upSamples = (int) up.getNumSamples();
-            for (auto* band : bands)
-                for (int i = 0; i < upSamples; ++i)
-                    for (int c = 0; c < bandChannels; ++c)
-                    {
-                        auto* data = up.getChannelPointer ((size_t) c);
-                        data[i] = band->processSample (c, data[i]);
-                    }
+            runBands (bands, 4, up, bandChannels, kestrin::BandBlock::Order::frame);
         });
     }
-    else
+    else if (bandChannels > 0)
     {
-        for (auto* band : bands)
-        {
-            for (int c = 0; c < bandChannels; ++c)
-            {
-                auto* data = buffer.getWritePointer (c);
-                for (int i = 0; i < numSamples; ++i)
-                    data[i] = band->processSample (c, data[i]);
-            }
-            band->snapToZero();
-        }
+        juce::dsp::AudioBlock<double> block (buffer.getArrayOfWritePointers(), (size_t) bandChannels, (size_t) numSamples);
+        runBands (bands, 4, block, bandChannels, kestrin::BandBlock::Order::channel);
     }
 
     // 3. Transformer, drive and saturation at the host rate.
-    for (auto* band : { &txTrBand, &txHpBand })
+    if (bandChannels > 0)
     {
-        for (int c = 0; c < bandChannels; ++c)
-        {
-            auto* data = buffer.getWritePointer (c);
-            for (int i = 0; i < numSamples; ++i)
-                data[i] = band->processSample (c, data[i]);
-        }
-        band->snapToZero();
+        BandFilter<double>* const transformer[] { &txTrBand, &txHpBand };
+        juce::dsp::AudioBlock<double> block (buffer.getArrayOfWritePointers(), (size_t) bandChannels, (size_t) numSamples);
+        runBands (transformer, 2, block, bandChannels, kestrin::BandBlock::Order::channel);
     }
 
     driveInGain->process (buffer);
 
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto* data = buffer.getWritePointer (c);
-        for (int i = 0; i < numSamples; ++i)
-            (biasSaturator.*(biasSaturator.render)) (data[i], c);
-    }
+    biasSaturator.process (buffer);
 
     soul.process (buffer);
     o2.process (buffer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriftRandom.h"
+#include "LinearRamp.h"
 #include "NearlyEqual.h"
 #include "TripleBuffer.h"
 #include "WriterSpin.h"
@@ -36,10 +37,14 @@
 //    it from a message-thread timer) or by this band's own next timer callback.
 // prepare resizes the filter state and must not overlap processSample (the processor prepares with
 // audio stopped, or from the audio thread itself at the start of a block).
+namespace kestrin { class BandBlock; }
+
 template <typename SampleType>
 class BandFilter : public juce::MultiTimer
 {
 public:
+    friend class kestrin::BandBlock;   // the block path of several bands at once
+
     enum FilterMode
     {
         lowPass = 0,
@@ -311,7 +316,7 @@ public:
 private:
     std::atomic<double> randTime { 10000.0 };
     std::atomic<double> randGain { 1.0 };
-    juce::SmoothedValue<double> smoothedRandGain;       // audio thread only
+    kestrin::LinearRamp smoothedRandGain;               // audio thread only; juce::SmoothedValue's arithmetic
 
 public:
     std::atomic<bool> useSmoothedGain { false };

@@ -1,6 +1,7 @@
 #include "H617.h"
 
 #include "NearlyEqual.h"
+#include "SaturatorKernels.h"
 #include "SinglePrecision.h"
 
 #include <cmath>
@@ -143,4 +144,116 @@ double H_617::satStageCascade (double x, int channel) noexcept
     }
 
     return (double) (e * kAltGainCompensate);
+}
+
+void H_617::renderBlock (double* samples, int numSamples, int channel) noexcept
+{
+    if (channel != 0 && channel != 1)
+        return;
+
+    double* channels[2] { nullptr, nullptr };
+    channels[channel] = samples;
+    renderChannels (channels[0], channels[1], numSamples);
+}
+
+void H_617::renderStereo (double* left, double* right, int numSamples) noexcept
+{
+    renderChannels (left, right, numSamples);
+}
+
+void H_617::renderChannels (double* left, double* right, int numSamples) noexcept
+{
+    if (render != &H_617::satRender)
+        return;
+
+    adoptVolumeTarget();
+
+    const bool sine = stageMode == sineCascade;
+    double* const io[2] { left, right };
+
+    constexpr int chunk = 256;
+    float v[2][chunk], drive[2][chunk], e[2][chunk];
+    double shaped[2][chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            if (io[c] == nullptr)
+                continue;
+
+            const double* x = io[c] + start;
+            auto& ramp = volumeRamp[c];
+            int i = 0;
+            for (; i < n && ramp.isSmoothing(); ++i)
+                v[c][i] = (float) ramp.getNextValue();
+            const float held = (float) ramp.getTargetValue();
+            for (; i < n; ++i)
+                v[c][i] = held;
+
+            for (i = 0; i < n; ++i)
+                drive[c][i] = (float) ((double) v[c][i] * x[i]);
+
+            if (sine)
+                kestrin::sineCascadeBlock (drive[c], e[c], n);
+            else
+                kestrin::clipCascadeBlock (drive[c], shaped[c], n, kGainCompensate);
+        }
+
+        if (sine)
+        {
+            // The DC trackers: the one recursion, in single precision; both channels' chains side by side.
+            const float p0 = dcTracker[0].pole, q0 = 1.0f - p0;
+            const float p1 = dcTracker[1].pole, q1 = 1.0f - p1;
+            float z0 = dcTracker[0].state, z1 = dcTracker[1].state;
+
+            if (left != nullptr && right != nullptr)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    z0 = q0 * e[0][i] + p0 * z0;
+                    z1 = q1 * e[1][i] + p1 * z1;
+                    shaped[0][i] = (double) ((e[0][i] - z0) * kAltGainCompensate);
+                    shaped[1][i] = (double) ((e[1][i] - z1) * kAltGainCompensate);
+                }
+            }
+            else if (left != nullptr)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    z0 = q0 * e[0][i] + p0 * z0;
+                    shaped[0][i] = (double) ((e[0][i] - z0) * kAltGainCompensate);
+                }
+            }
+            else if (right != nullptr)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    z1 = q1 * e[1][i] + p1 * z1;
+                    shaped[1][i] = (double) ((e[1][i] - z1) * kAltGainCompensate);
+                }
+            }
+
+            dcTracker[0].state = z0;
+            dcTracker[1].state = z1;
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            if (io[c] == nullptr)
+                continue;
+            double* x = io[c] + start;
+            for (int i = 0; i < n; ++i)
+                x[i] = (double) (1.0f - v[c][i]) * x[i] + shaped[c][i];
+        }
+    }
+}
+
+void H_617::process (juce::AudioBuffer<double>& buffer) noexcept
+{
+    const int channels = buffer.getNumChannels();
+    if (channels > 0)
+        renderStereo (buffer.getWritePointer (0), channels > 1 ? buffer.getWritePointer (1) : nullptr, buffer.getNumSamples());
 }

@@ -41,6 +41,17 @@ public:
     void setVolume (float v) noexcept;
     float getVolume() const noexcept { return volume.load(); }
 
+    // Audio thread: renders a run of one channel's samples in place, the same as calling `render` on
+    // each in turn. The shaping runs over the whole run at once (vectorised; the sine cascade through
+    // sineSingle), only the volume ramp and the DC tracker step sample by sample. Channels other than
+    // 0 and 1 are left untouched.
+    void renderBlock (double* samples, int numSamples, int channel) noexcept;
+    // Audio thread: renderBlock of channel 0 and channel 1 at once (right may be null).
+    void renderStereo (double* left, double* right, int numSamples) noexcept;
+    // Audio thread: renderStereo over channels 0 and 1 of the buffer.
+    void process (juce::AudioBuffer<double>& buffer) noexcept;
+
+    // The per-sample path.
     void satRender (double& x, int channel) noexcept;
     void cleanRender (double& x, int channel) noexcept;
     double satClipCascade (double x, int channel) noexcept;
@@ -61,6 +72,7 @@ public:
     int sampleRateInt = 44100;
 
 private:
+    void renderChannels (double* left, double* right, int numSamples) noexcept;
     static std::uint64_t pack (std::uint32_t sequence, float target) noexcept;
     void adoptVolumeTarget() noexcept;
 

@@ -55,13 +55,36 @@ double MDelayLine2::processSample (int channel, double x) noexcept
 
 void MDelayLine2::process (juce::AudioBuffer<double>& block) noexcept
 {
-    const int channels = std::min (block.getNumChannels(), 2);
+    const int channels = std::min ({ block.getNumChannels(), 2, buffer.getNumChannels() });
     const int numSamples = block.getNumSamples();
+    const int size = totalSize;
 
+    // processSample's arithmetic with the delay taken once per block and the ring positions wrapped
+    // by comparison instead of a division per sample.
     for (int ch = 0; ch < channels; ++ch)
     {
         auto* data = block.getWritePointer (ch);
+        auto* ring = buffer.getWritePointer (ch);
+        int wp = writePos[(size_t) ch];
+        int rp = readPos[(size_t) ch];
+
+        const double wanted = delay[ch].load (std::memory_order_relaxed);
+        const int d = wanted >= 0.0 ? (int) std::min (wanted, (double) (size - 1)) : 0;
+        delayInt[ch] = d;
+
         for (int i = 0; i < numSamples; ++i)
-            data[i] = processSample (ch, data[i]);
+        {
+            ring[wp] = data[i];
+            wp = wp == 0 ? size - 1 : wp - 1;
+
+            int index = rp + d;
+            if (index >= size)
+                index -= size;
+            data[i] = ring[index];
+            rp = rp == 0 ? size - 1 : rp - 1;
+        }
+
+        writePos[(size_t) ch] = wp;
+        readPos[(size_t) ch] = rp;
     }
 }

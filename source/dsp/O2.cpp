@@ -2,6 +2,8 @@
 
 #include "SinglePrecision.h"
 
+#include <algorithm>
+
 void O2::prepare (double sampleRate) noexcept
 {
     const auto prepareOne = [this, sampleRate] (H_617& saturator, int stageMode, float volume)
@@ -20,6 +22,54 @@ void O2::prepare (double sampleRate) noexcept
 }
 
 void O2::process (juce::AudioBuffer<double>& buffer) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    const double mixGain = (double) mix;
+
+    constexpr int chunk = 256;
+    double hot[2][chunk], cool[2][chunk];
+
+    // Each saturator keeps separate state per channel: the hot and cool chains run over a chunk of
+    // both channels at once, then mix, which gives the same samples as the per-sample order.
+    // Channels beyond the second see the saturators as the identity: mix * x.
+    double* const left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    double* const right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    for (int start = 0; start < numSamples && left != nullptr; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+        double* const x[2] { left + start, right != nullptr ? right + start : nullptr };
+
+        for (int c = 0; c < 2; ++c)
+            if (x[c] != nullptr)
+            {
+                std::copy (x[c], x[c] + n, hot[c]);
+                std::copy (x[c], x[c] + n, cool[c]);
+            }
+
+        double* const hotRight = right != nullptr ? hot[1] : nullptr;
+        double* const coolRight = right != nullptr ? cool[1] : nullptr;
+        hotClip.renderStereo (hot[0], hotRight, n);
+        hotSine.renderStereo (hot[0], hotRight, n);
+        coolClip.renderStereo (cool[0], coolRight, n);
+        coolSine.renderStereo (cool[0], coolRight, n);
+
+        for (int c = 0; c < 2; ++c)
+            if (x[c] != nullptr)
+                for (int i = 0; i < n; ++i)
+                    x[c][i] = mixGain * (hot[c][i] - cool[c][i] + x[c][i]);
+    }
+
+    for (int ch = 2; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = mixGain * (data[i] - data[i] + data[i]);
+    }
+}
+
+void O2::processPerSample (juce::AudioBuffer<double>& buffer) noexcept
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();

@@ -19,6 +19,8 @@ public:
 
     // Audio thread.
     void process (juce::AudioBuffer<double>& buffer) noexcept;
+    // The same, sample by sample through each saturator's `render` (the reference for the tests).
+    void processPerSample (juce::AudioBuffer<double>& buffer) noexcept;
 
     float dcCutoff = 20.0f;
     stk::Stk* context;

@@ -1,62 +1,141 @@
 #include "OversamplingStage.h"
 
-std::unique_ptr<juce::dsp::Oversampling<double>> OversamplingStage::build (int numChannels)
+#include "HalfBandKernel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
 {
-    return std::make_unique<juce::dsp::Oversampling<double>> (
-        (size_t) std::max (1, numChannels), 1,
-        juce::dsp::Oversampling<double>::filterHalfBandFIREquiripple, true, false);
+// The framework's parameters for one maximum-quality stage: transition widths formed in single
+// precision (0.10f * 0.5f and 0.12f * 0.5f), stop bands -90 and -75 dB.
+std::vector<double> designHalfBand (float transitionWidth, float stopBandDb)
+{
+    auto coefficients = juce::dsp::FilterDesign<double>::designFIRLowpassHalfBandEquirippleMethod ((double) transitionWidth,
+                                                                                                 (double) stopBandDb);
+    const auto* raw = coefficients->getRawCoefficients();
+    return std::vector<double> (raw, raw + coefficients->getFilterOrder() + 1);
 }
+} // namespace
 
 OversamplingStage::OversamplingStage (int numChannels)
-    : oversampler (build (numChannels)),
-      builtChannels (std::max (1, numChannels))
 {
+    upTaps = designHalfBand (0.10f * 0.5f, -90.0f);
+    downTaps = designHalfBand (0.12f * 0.5f, -75.0f);
+
+    // Up: N taps with N - 1 even; the framework sums (buf[k] + buf[N - 1 - k]) * fir[k] over the even
+    // k below N / 2, and its odd output is the input (N - 2 - N / 2) / 2 samples back times the
+    // centre tap fir[N / 2].
+    const auto nUp = (int) upTaps.size();
+    upHalf = nUp / 2;
+    for (int k = 0; k < upHalf; k += 2)
+        upPairs.push_back (upTaps[(size_t) k]);
+    upCentre = upTaps[(size_t) upHalf];
+    upCentreOffset = upHalf - (nUp - 2 - upHalf) / 2;
+
+    // Down: the same sum over the even samples, plus the odd samples delayed by N / 4 + 1 times the
+    // centre tap.
+    const auto nDown = (int) downTaps.size();
+    downHalf = nDown / 2;
+    for (int k = 0; k < downHalf; k += 2)
+        downPairs.push_back (downTaps[(size_t) k]);
+    downCentre = downTaps[(size_t) downHalf];
+    centreDelay = downHalf / 2 + 1;
+
+    // As the framework reports it: half the summed filter orders at the oversampled rate, in host samples.
+    latency = (double) (nUp - 1 + nDown - 1) * 0.5f / 2.0;
+
+    channels.resize ((size_t) std::max (1, numChannels));
 }
 
 void OversamplingStage::prepare (int numChannels, int maxBlock)
 {
-    // The stages size their buffers for the channel count they were built with; a bus that grew since
-    // construction would overrun them, so build them again (audio is stopped here).
-    if (numChannels > builtChannels)
-    {
-        oversampler = build (numChannels);
-        builtChannels = numChannels;
-    }
-
     preparedChannels = std::max (0, numChannels);
     maxBlockSize = std::max (1, maxBlock);
-    oversampler->numChannels = (size_t) std::max (1, numChannels);
-    oversampler->initProcessing ((size_t) maxBlockSize);
-    oversampler->reset();
+
+    channels.resize ((size_t) std::max (1, preparedChannels));
+    for (auto& state : channels)
+    {
+        state.upHistory.assign ((size_t) (upHalf + maxBlockSize), 0.0);
+        state.evenHistory.assign ((size_t) (downHalf + maxBlockSize), 0.0);
+        state.oddHistory.assign ((size_t) (centreDelay + maxBlockSize), 0.0);
+    }
+
+    upsampled.setSize ((int) channels.size(), 2 * maxBlockSize, false, false, true);
+    reset();
 }
 
-int OversamplingStage::latencySamples (bool osActive) const noexcept
+void OversamplingStage::reset() noexcept
 {
-    return osActive ? (int) oversampler->getLatencyInSamples() : 0;
+    for (auto& state : channels)
+    {
+        std::fill (state.upHistory.begin(), state.upHistory.end(), 0.0);
+        std::fill (state.evenHistory.begin(), state.evenHistory.end(), 0.0);
+        std::fill (state.oddHistory.begin(), state.oddHistory.end(), 0.0);
+    }
+    upsampled.clear();
+    lastUpChannels = lastUpSamples = 0;
 }
 
 juce::dsp::AudioBlock<double> OversamplingStage::up (const juce::dsp::AudioBlock<const double>& input) noexcept
 {
-    const auto channels = std::min (input.getNumChannels(), (size_t) preparedChannels);
-    const auto samples = std::min (input.getNumSamples(), (size_t) maxBlockSize);
+    const auto numChannels = std::min (input.getNumChannels(), (size_t) preparedChannels);
+    const auto n = (int) std::min (input.getNumSamples(), (size_t) maxBlockSize);
 
-    if (channels == 0 || samples == 0)
+    if (numChannels == 0 || n == 0)
         return {};
 
-    lastUpChannels = channels;
-    lastUpSamples = samples;
-    return oversampler->processSamplesUp (input.getSubsetChannelBlock (0, channels).getSubBlock (0, samples))
-                      .getSubsetChannelBlock (0, channels);
+    for (size_t ch = 0; ch < numChannels; ++ch)
+    {
+        auto& history = channels[ch].upHistory;
+        auto* h = history.data();
+        const auto* in = input.getChannelPointer (ch);
+        auto* out = upsampled.getWritePointer ((int) ch);
+
+        for (int i = 0; i < n; ++i)
+            h[upHalf + i] = 2.0 * in[i];
+
+        kestrin::symmetricEvenFir (h, n, upPairs.data(), (int) upPairs.size(), upHalf, out, 2);
+
+        for (int i = 0; i < n; ++i)
+            out[2 * i + 1] = h[upCentreOffset + i] * upCentre;
+
+        std::memmove (h, h + n, sizeof (double) * (size_t) upHalf);
+    }
+
+    lastUpChannels = numChannels;
+    lastUpSamples = (size_t) n;
+    return juce::dsp::AudioBlock<double> (upsampled).getSubsetChannelBlock (0, numChannels).getSubBlock (0, (size_t) (2 * n));
 }
 
 void OversamplingStage::down (juce::dsp::AudioBlock<double>& output) noexcept
 {
-    const auto channels = std::min (output.getNumChannels(), lastUpChannels);
-    const auto samples = std::min (output.getNumSamples(), lastUpSamples);
+    const auto numChannels = std::min (output.getNumChannels(), lastUpChannels);
+    const auto n = (int) std::min (output.getNumSamples(), lastUpSamples);
 
-    if (channels == 0 || samples == 0)
+    if (numChannels == 0 || n == 0)
         return;
 
-    auto target = output.getSubsetChannelBlock (0, channels).getSubBlock (0, samples);
-    oversampler->processSamplesDown (target);
+    for (size_t ch = 0; ch < numChannels; ++ch)
+    {
+        auto& state = channels[ch];
+        auto* even = state.evenHistory.data();
+        auto* odd = state.oddHistory.data();
+        const auto* in = upsampled.getReadPointer ((int) ch);
+        auto* out = output.getChannelPointer (ch);
+
+        for (int i = 0; i < n; ++i)
+        {
+            even[downHalf + i] = in[2 * i];
+            odd[centreDelay + i] = in[2 * i + 1];
+        }
+
+        kestrin::symmetricEvenFir (even, n, downPairs.data(), (int) downPairs.size(), downHalf, out, 1);
+
+        for (int i = 0; i < n; ++i)
+            out[i] += odd[i] * downCentre;
+
+        std::memmove (even, even + n, sizeof (double) * (size_t) downHalf);
+        std::memmove (odd, odd + n, sizeof (double) * (size_t) centreDelay);
+    }
 }

@@ -23,6 +23,30 @@ void Soul::process (juce::AudioBuffer<double>& buffer) noexcept
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
 
+    // The saturators keep separate state per channel, so running each over a whole channel gives
+    // the same samples as the per-sample order.
+    // Channels beyond the second pass through the saturators untouched.
+    clipSat.process (buffer);
+    sineSat.process (buffer);
+
+    if (buffer.hasBeenCleared())
+        return;
+
+    const double trim = (double) getTrimGain();
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] *= trim;
+    }
+}
+
+void Soul::processPerSample (juce::AudioBuffer<double>& buffer) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* data = buffer.getWritePointer (ch);

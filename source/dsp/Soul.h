@@ -19,6 +19,8 @@ public:
     // Audio thread: every sample through the clip saturator, then through the sine saturator, then the
     // trim unless the buffer is marked silent.
     void process (juce::AudioBuffer<double>& buffer) noexcept;
+    // The same, sample by sample through each saturator's `render` (the reference for the tests).
+    void processPerSample (juce::AudioBuffer<double>& buffer) noexcept;
 
     float getTrimGain() const noexcept;
 

@@ -207,7 +207,7 @@ TEST (OversamplingStage, LatencyAndActivity)
 {
     OversamplingStage os (2);
     os.prepare (2, 512);
-    EXPECT_EQ (os.getOversampler().getLatencyInSamples(), 49.0);
+    EXPECT_EQ (os.getLatencyInSamples(), 49.0);
     EXPECT_EQ (os.latencySamples (true), 49);
     EXPECT_EQ (os.latencySamples (false), 0);
 

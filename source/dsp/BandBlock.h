@@ -1,0 +1,317 @@
+#pragma once
+
+#include "BandFilter.h"
+
+#if defined (__x86_64__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define KESTRIN_BAND_SSE2 1
+#endif
+
+namespace kestrin
+{
+// Several equaliser bands in series over a mono or stereo run, with the results of calling each
+// band's processSample on every sample in the given order:
+//  - FrameOrder: for each sample index, channel 0 then channel 1 (the oversampled path);
+//  - ChannelOrder: the whole run of channel 0, then of channel 1 (the host-rate path), followed
+//    by each band's snapToZero.
+// The two channels of a band share one pair of vector lanes, so their recursions run side by side;
+// all bands advance sample by sample together, so their recursions overlap. Each band's drift ramp
+// still advances once per processSample call it stands for (twice per stereo frame), and the output
+// formula is chosen once per block from the band's mode. Coefficients, mode and drift target are
+// taken at the start of the block. Every output is the per-sample path's value (a zero may differ
+// in sign).
+class BandBlock
+{
+public:
+    enum class Order { frame, channel };
+    static constexpr int maxBands = 8;
+
+    static void process (BandFilter<double>* const* bands, int numBands, double* left, double* right,
+                         int numSamples, Order order) noexcept
+    {
+        const int numChannels = right != nullptr ? 2 : 1;
+
+        // Bands prepared for fewer channels pass those channels through; the per-sample path knows how.
+        bool blockable = numBands <= maxBands;
+        for (int b = 0; b < numBands; ++b)
+            blockable = blockable && bands[b]->s1.size() >= (size_t) numChannels;
+
+        if (! blockable || numSamples <= 0)
+        {
+            processPerSample (bands, numBands, left, right, numSamples, order);
+            return;
+        }
+
+        Setup setups[maxBands];
+        bool anyRamp = false;
+        for (int b = 0; b < numBands; ++b)
+        {
+            setups[b] = begin (*bands[b], numChannels, numSamples, order);
+            anyRamp = anyRamp || setups[b].rampL.countdown > 0 || setups[b].rampR.countdown > 0;
+        }
+
+        if (anyRamp)
+            run<true> (setups, numBands, left, right, numSamples, numChannels, order);
+        else
+            run<false> (setups, numBands, left, right, numSamples, numChannels, order);
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            auto& band = *bands[b];
+            band.s1[0] = setups[b].s1[0];
+            band.s2[0] = setups[b].s2[0];
+            if (numChannels == 2)
+            {
+                band.s1[1] = setups[b].s1[1];
+                band.s2[1] = setups[b].s2[1];
+            }
+
+            // The ramp ends where the last call of the block left it.
+            auto& ramp = band.smoothedRandGain;
+            const auto& last = (numChannels == 2 && order == Order::channel) ? setups[b].rampR : setups[b].rampL;
+            ramp.current = last.current;
+            ramp.countdown = last.countdown;
+            if (last.countdown == 0)
+                ramp.current = ramp.target;
+
+            if (order == Order::channel)
+                band.snapToZero();
+        }
+    }
+
+    // The reference: processSample call by call.
+    static void processPerSample (BandFilter<double>* const* bands, int numBands, double* left, double* right,
+                                  int numSamples, Order order) noexcept
+    {
+        double* channels[] { left, right };
+        const int numChannels = right != nullptr ? 2 : 1;
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            auto& band = *bands[b];
+            if (order == Order::frame)
+            {
+                for (int i = 0; i < numSamples; ++i)
+                    for (int c = 0; c < numChannels; ++c)
+                        channels[c][i] = band.processSample (c, channels[c][i]);
+            }
+            else
+            {
+                for (int c = 0; c < numChannels; ++c)
+                    for (int i = 0; i < numSamples; ++i)
+                        channels[c][i] = band.processSample (c, channels[c][i]);
+                band.snapToZero();
+            }
+        }
+    }
+
+private:
+    // What one band needs for a block.
+    struct Setup
+    {
+        double g, h, R2g, bandMixGain;
+        double divisorUp, divisorDown;         // the wet path's divisor for t >= 0 and t < 0
+        bool mixes;                            // the dry input is added
+        int output;                            // 0 lp, 1 bp, 2 hp
+        bool smoothed;
+        double steppedGain;
+        int stepsPerCall;
+        LinearRamp rampL, rampR;               // the ramp as channel 0's and channel 1's calls see it
+        double s1[2], s2[2];
+    };
+
+    static void advance (LinearRamp& r, int n) noexcept
+    {
+        if (r.countdown > 0)
+        {
+            if (n >= r.countdown)
+            {
+                r.current = r.target;
+                r.countdown = 0;
+            }
+            else
+            {
+                r.current += r.step * (double) n;
+                r.countdown -= n;
+            }
+        }
+    }
+
+    static Setup begin (BandFilter<double>& band, int numChannels, int numSamples, Order order) noexcept
+    {
+        band.coefficients.update();
+        band.adoptDriftTarget();
+
+        const auto& c = band.coefficients.read();
+        Setup s {};
+        s.g = c.g;
+        s.h = c.h;
+        s.R2g = c.R2 + c.g;
+        s.bandMixGain = c.bandMixGain;
+
+        switch (band.mode.load (std::memory_order_relaxed))
+        {
+            case BandFilter<double>::lowPass:   s.output = 0; s.mixes = false; s.divisorUp = s.divisorDown = 1.0; break;
+            case BandFilter<double>::highPass:  s.output = 2; s.mixes = false; s.divisorUp = s.divisorDown = 1.0; break;
+            case BandFilter<double>::lowShelf:  s.output = 0; s.mixes = true;  s.divisorUp = s.divisorDown = c.q; break;
+            case BandFilter<double>::highShelf: s.output = 2; s.mixes = true;  s.divisorUp = s.divisorDown = c.q; break;
+            case BandFilter<double>::bandPass:  s.output = 1; s.mixes = false; s.divisorUp = s.divisorDown = 1.0; break;
+            default:                            s.output = 1; s.mixes = true;  s.divisorUp = c.q; s.divisorDown = 3.0 * c.q; break;
+        }
+
+        s.smoothed = band.useSmoothedGain.load (std::memory_order_relaxed);
+        s.steppedGain = band.randGain.load (std::memory_order_relaxed);
+        s.stepsPerCall = band.stepsPerCall.load (std::memory_order_relaxed);
+
+        const auto& ramp = band.smoothedRandGain;
+        s.rampL = ramp;
+        if (ramp.countdown == 0)
+            s.rampL.current = ramp.target;
+        s.rampR = s.rampL;
+
+        // In channel order the second channel's calls follow all of the first channel's.
+        if (numChannels == 2 && order == Order::channel)
+            for (int i = 0; i < numSamples && s.rampR.countdown > 0; ++i)
+                advance (s.rampR, s.stepsPerCall);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            s.s1[ch] = ch < numChannels ? band.s1[(size_t) ch] : 0.0;
+            s.s2[ch] = ch < numChannels ? band.s2[(size_t) ch] : 0.0;
+        }
+        return s;
+    }
+
+   #if KESTRIN_BAND_SSE2
+    using Pair = __m128d;
+    static Pair pair (double a, double b) noexcept          { return _mm_set_pd (b, a); }
+    static Pair splat (double a) noexcept                   { return _mm_set1_pd (a); }
+    static Pair mask (bool on) noexcept                     { return _mm_castsi128_pd (_mm_set1_epi64x (on ? -1 : 0)); }
+    static Pair add (Pair a, Pair b) noexcept               { return _mm_add_pd (a, b); }
+    static Pair sub (Pair a, Pair b) noexcept               { return _mm_sub_pd (a, b); }
+    static Pair mul (Pair a, Pair b) noexcept               { return _mm_mul_pd (a, b); }
+    static Pair div (Pair a, Pair b) noexcept               { return _mm_div_pd (a, b); }
+    static Pair keep (Pair m, Pair a) noexcept              { return _mm_and_pd (m, a); }
+    static Pair either (Pair a, Pair b) noexcept            { return _mm_or_pd (a, b); }
+    static Pair nonNegative (Pair t, Pair a, Pair b) noexcept
+    {
+        const Pair m = _mm_cmpge_pd (t, _mm_setzero_pd());
+        return _mm_or_pd (_mm_and_pd (m, a), _mm_andnot_pd (m, b));
+    }
+    static double lane0 (Pair p) noexcept { return _mm_cvtsd_f64 (p); }
+    static double lane1 (Pair p) noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (p, p)); }
+   #else
+    struct Pair { double a, b; };
+    static Pair pair (double a, double b) noexcept          { return { a, b }; }
+    static Pair splat (double a) noexcept                   { return { a, a }; }
+    static Pair mask (bool on) noexcept                     { return { on ? 1.0 : 0.0, on ? 1.0 : 0.0 }; }
+    static Pair add (Pair x, Pair y) noexcept               { return { x.a + y.a, x.b + y.b }; }
+    static Pair sub (Pair x, Pair y) noexcept               { return { x.a - y.a, x.b - y.b }; }
+    static Pair mul (Pair x, Pair y) noexcept               { return { x.a * y.a, x.b * y.b }; }
+    static Pair div (Pair x, Pair y) noexcept               { return { x.a / y.a, x.b / y.b }; }
+    static Pair keep (Pair m, Pair x) noexcept              { return { m.a != 0.0 ? x.a : 0.0, m.b != 0.0 ? x.b : 0.0 }; }
+    static Pair either (Pair x, Pair y) noexcept            { return { x.a + y.a, x.b + y.b }; }   // one of them is 0
+    static Pair nonNegative (Pair t, Pair x, Pair y) noexcept { return { t.a >= 0.0 ? x.a : y.a, t.b >= 0.0 ? x.b : y.b }; }
+    static double lane0 (Pair p) noexcept { return p.a; }
+    static double lane1 (Pair p) noexcept { return p.b; }
+   #endif
+
+    struct Lanes
+    {
+        Pair g, h, R2g, mix, up, down, s1, s2, t;
+        Pair useLp, useBp, useHp, useDry;   // the block's output formula as lane masks
+    };
+
+    // One band, one frame: the filter of processSample on both lanes, then the output formula the
+    // block's mode chose, selected by masks rather than by a branch or a call.
+    static Pair step (Lanes& l, Pair x) noexcept
+    {
+        const Pair hp = mul (sub (sub (x, mul (l.R2g, l.s1)), l.s2), l.h);
+        const Pair ghp = mul (l.g, hp);
+        const Pair bp = add (ghp, l.s1);
+        l.s1 = add (ghp, bp);
+        const Pair gbp = mul (l.g, bp);
+        const Pair lp = add (gbp, l.s2);
+        l.s2 = add (gbp, lp);
+
+        const Pair w = either (either (keep (l.useLp, lp), keep (l.useBp, bp)), keep (l.useHp, hp));
+        const Pair wet = div (mul (w, l.t), nonNegative (l.t, l.up, l.down));
+        return add (keep (l.useDry, mul (x, l.mix)), wet);
+    }
+
+    template <bool Ramping>
+    static void run (Setup* setups, int numBands, double* left, double* right, int numSamples, int numChannels,
+                     Order order) noexcept
+    {
+        Lanes lanes[maxBands];
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            const auto& s = setups[b];
+            auto& l = lanes[b];
+            l.g = splat (s.g);
+            l.h = splat (s.h);
+            l.R2g = splat (s.R2g);
+            l.mix = splat (s.bandMixGain);
+            l.up = splat (s.divisorUp);
+            l.down = splat (s.divisorDown);
+            l.s1 = pair (s.s1[0], s.s1[1]);
+            l.s2 = pair (s.s2[0], s.s2[1]);
+            const double t = s.smoothed ? s.rampL.current : s.steppedGain;
+            l.t = splat (t);
+            l.useLp = mask (s.output == 0);
+            l.useBp = mask (s.output == 1);
+            l.useHp = mask (s.output == 2);
+            l.useDry = mask (s.mixes);
+        }
+
+        const bool frameOrder = order == Order::frame;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            Pair x = pair (left[i], numChannels == 2 ? right[i] : 0.0);
+
+            for (int b = 0; b < numBands; ++b)
+            {
+                auto& s = setups[b];
+
+                if constexpr (Ramping)
+                {
+                    // Channel 0's call, then channel 1's: in frame order both come from one ramp.
+                    advance (s.rampL, s.stepsPerCall);
+                    double tL = s.rampL.current, tR = tL;
+                    if (numChannels == 2)
+                    {
+                        if (frameOrder)
+                        {
+                            advance (s.rampL, s.stepsPerCall);
+                            tR = s.rampL.current;
+                        }
+                        else
+                        {
+                            advance (s.rampR, s.stepsPerCall);
+                            tR = s.rampR.current;
+                        }
+                    }
+                    if (s.smoothed)
+                        lanes[b].t = pair (tL, tR);
+                }
+
+                x = step (lanes[b], x);
+            }
+
+            left[i] = lane0 (x);
+            if (numChannels == 2)
+                right[i] = lane1 (x);
+        }
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            setups[b].s1[0] = lane0 (lanes[b].s1);
+            setups[b].s1[1] = lane1 (lanes[b].s1);
+            setups[b].s2[0] = lane0 (lanes[b].s2);
+            setups[b].s2[1] = lane1 (lanes[b].s2);
+        }
+    }
+};
+} // namespace kestrin

@@ -1,0 +1,328 @@
+#include "SaturatorKernels.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "CpuFeatures.h"
+
+#if defined (__x86_64__) || defined (_M_X64)
+ #include <immintrin.h>
+ #define KESTRIN_SSE2 1
+#endif
+
+namespace kestrin
+{
+namespace
+{
+// Quarter-period reduction constants: pi/4 in three parts, the first two short enough that their
+// products with the quadrant count are exact.
+constexpr float fourOverPi = 1.27323954473516f;
+constexpr float dp1 = 0.78515625f;
+constexpr float dp2 = 2.4187564849853515625e-4f;
+constexpr float dp3 = 3.77489497744594108e-8f;
+constexpr float largest = 256.0f;
+
+// Minimax polynomials on [-pi/4, pi/4].
+constexpr float sin1 = -1.9515295891e-4f, sin2 = 8.3321608736e-3f, sin3 = -1.6666654611e-1f;
+constexpr float cos1 = 2.443315711809948e-5f, cos2 = -1.388731625493765e-3f, cos3 = 4.166664568298827e-2f;
+
+constexpr float tenth = 0.1f;
+} // namespace
+
+float sineSingle (float x) noexcept
+{
+    const float ax = std::fabs (x);
+    if (! (ax <= largest))
+        return std::sin (x);
+
+    int j = (int) (ax * fourOverPi);
+    j = (j + 1) & ~1;
+    const float y = (float) j;
+
+    const float r = ((ax - y * dp1) - y * dp2) - y * dp3;
+    const float z = r * r;
+
+    float p;
+    if ((j & 2) != 0)
+    {
+        p = ((cos1 * z + cos2) * z + cos3) * z * z;
+        p = p - 0.5f * z;
+        p = p + 1.0f;
+    }
+    else
+    {
+        p = ((sin1 * z + sin2) * z + sin3) * z * r + r;
+    }
+
+    const bool negative = std::signbit (x) != ((j & 4) != 0);
+    return negative ? -p : p;
+}
+
+#if KESTRIN_SSE2
+namespace
+{
+inline __m128 absPs (__m128 v) noexcept
+{
+    return _mm_andnot_ps (_mm_set1_ps (-0.0f), v);
+}
+
+// Four sines at once, the same operations as sineSingle lane by lane.
+inline __m128 sinePs (__m128 x) noexcept
+{
+    const __m128 signBit = _mm_set1_ps (-0.0f);
+    const __m128 ax = _mm_andnot_ps (signBit, x);
+
+    // Anything beyond the reduction's range (or not finite) is left to the C library.
+    const __m128 inRange = _mm_cmple_ps (ax, _mm_set1_ps (largest));
+
+    __m128i j = _mm_cvttps_epi32 (_mm_mul_ps (_mm_and_ps (ax, inRange), _mm_set1_ps (fourOverPi)));
+    j = _mm_and_si128 (_mm_add_epi32 (j, _mm_set1_epi32 (1)), _mm_set1_epi32 (~1));
+    const __m128 y = _mm_cvtepi32_ps (j);
+
+    __m128 r = _mm_sub_ps (ax, _mm_mul_ps (y, _mm_set1_ps (dp1)));
+    r = _mm_sub_ps (r, _mm_mul_ps (y, _mm_set1_ps (dp2)));
+    r = _mm_sub_ps (r, _mm_mul_ps (y, _mm_set1_ps (dp3)));
+    const __m128 z = _mm_mul_ps (r, r);
+
+    __m128 c = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (cos1), z), _mm_set1_ps (cos2));
+    c = _mm_add_ps (_mm_mul_ps (c, z), _mm_set1_ps (cos3));
+    c = _mm_mul_ps (_mm_mul_ps (c, z), z);
+    c = _mm_sub_ps (c, _mm_mul_ps (_mm_set1_ps (0.5f), z));
+    c = _mm_add_ps (c, _mm_set1_ps (1.0f));
+
+    __m128 s = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (sin1), z), _mm_set1_ps (sin2));
+    s = _mm_add_ps (_mm_mul_ps (s, z), _mm_set1_ps (sin3));
+    s = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, z), r), r);
+
+    const __m128 useCos = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (j, _mm_set1_epi32 (2)), _mm_set1_epi32 (2)));
+    __m128 p = _mm_or_ps (_mm_and_ps (useCos, c), _mm_andnot_ps (useCos, s));
+
+    const __m128 flip = _mm_castsi128_ps (_mm_slli_epi32 (_mm_and_si128 (j, _mm_set1_epi32 (4)), 29));
+    p = _mm_xor_ps (p, _mm_xor_ps (_mm_and_ps (x, signBit), flip));
+
+    if (_mm_movemask_ps (inRange) != 0xf)
+    {
+        alignas (16) float in[4], out[4];
+        _mm_store_ps (in, x);
+        _mm_store_ps (out, p);
+        for (int k = 0; k < 4; ++k)
+            if (! (std::fabs (in[k]) <= largest))
+                out[k] = std::sin (in[k]);
+        p = _mm_load_ps (out);
+    }
+
+    return p;
+}
+} // namespace
+#endif
+
+#if KESTRIN_SSE2
+namespace
+{
+// Eight lanes of sinePs for processors with AVX2 (chosen at run time); the same operations.
+__attribute__ ((target ("avx2"))) inline __m256 absPs8 (__m256 v) noexcept
+{
+    return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), v);
+}
+
+__attribute__ ((target ("avx2"))) inline __m256 sinePs8 (__m256 x) noexcept
+{
+    const __m256 signBit = _mm256_set1_ps (-0.0f);
+    const __m256 ax = _mm256_andnot_ps (signBit, x);
+    const __m256 inRange = _mm256_cmp_ps (ax, _mm256_set1_ps (largest), _CMP_LE_OQ);
+
+    __m256i j = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_and_ps (ax, inRange), _mm256_set1_ps (fourOverPi)));
+    j = _mm256_and_si256 (_mm256_add_epi32 (j, _mm256_set1_epi32 (1)), _mm256_set1_epi32 (~1));
+    const __m256 y = _mm256_cvtepi32_ps (j);
+
+    __m256 r = _mm256_sub_ps (ax, _mm256_mul_ps (y, _mm256_set1_ps (dp1)));
+    r = _mm256_sub_ps (r, _mm256_mul_ps (y, _mm256_set1_ps (dp2)));
+    r = _mm256_sub_ps (r, _mm256_mul_ps (y, _mm256_set1_ps (dp3)));
+    const __m256 z = _mm256_mul_ps (r, r);
+
+    __m256 c = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (cos1), z), _mm256_set1_ps (cos2));
+    c = _mm256_add_ps (_mm256_mul_ps (c, z), _mm256_set1_ps (cos3));
+    c = _mm256_mul_ps (_mm256_mul_ps (c, z), z);
+    c = _mm256_sub_ps (c, _mm256_mul_ps (_mm256_set1_ps (0.5f), z));
+    c = _mm256_add_ps (c, _mm256_set1_ps (1.0f));
+
+    __m256 s = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (sin1), z), _mm256_set1_ps (sin2));
+    s = _mm256_add_ps (_mm256_mul_ps (s, z), _mm256_set1_ps (sin3));
+    s = _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (s, z), r), r);
+
+    const __m256 useCos = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (j, _mm256_set1_epi32 (2)), _mm256_set1_epi32 (2)));
+    __m256 p = _mm256_blendv_ps (s, c, useCos);
+
+    const __m256 flip = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_and_si256 (j, _mm256_set1_epi32 (4)), 29));
+    p = _mm256_xor_ps (p, _mm256_xor_ps (_mm256_and_ps (x, signBit), flip));
+
+    if (_mm256_movemask_ps (inRange) != 0xff)
+    {
+        alignas (32) float in[8], out[8];
+        _mm256_store_ps (in, x);
+        _mm256_store_ps (out, p);
+        for (int k = 0; k < 8; ++k)
+            if (! (std::fabs (in[k]) <= largest))
+                out[k] = std::sin (in[k]);
+        p = _mm256_load_ps (out);
+    }
+
+    return p;
+}
+
+__attribute__ ((target ("avx2"))) int sineCascadeAvx2 (const float* drive, float* e, int n) noexcept
+{
+    int i = 0;
+    const __m256 t = _mm256_set1_ps (tenth);
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 s1 = sinePs8 (_mm256_loadu_ps (drive + i));
+        __m256 p = _mm256_mul_ps (s1, s1);
+        for (int k = 0; k < 6; ++k)
+            p = _mm256_mul_ps (p, s1);
+        const __m256 a = _mm256_sub_ps (_mm256_add_ps (s1, absPs8 (p)), t);
+
+        const __m256 s2 = sinePs8 (a);
+        const __m256 q = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (s2, s2), s2), s2);
+        const __m256 b = _mm256_sub_ps (_mm256_add_ps (s2, absPs8 (q)), t);
+
+        const __m256 s3 = sinePs8 (b);
+        _mm256_storeu_ps (e + i, _mm256_sub_ps (_mm256_add_ps (absPs8 (_mm256_mul_ps (s3, s3)), s3), t));
+    }
+    return i;
+}
+
+__attribute__ ((target ("avx2"))) int sineAvx2 (const float* in, float* out, int n) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps (out + i, sinePs8 (_mm256_loadu_ps (in + i)));
+    return i;
+}
+
+// Four lanes of one clip cascade for processors with AVX (chosen at run time); the same operations.
+__attribute__ ((target ("avx"))) inline __m256d clipStep4 (__m256d u) noexcept
+{
+    const __m256d u2 = _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (u, u)));
+    const __m256d w = _mm256_sub_pd (_mm256_set1_pd (1.0), _mm256_div_pd (u2, _mm256_set1_pd (3.0)));
+    return _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (_mm256_mul_pd (_mm256_set1_pd (1.5), u), w)));
+}
+
+__attribute__ ((target ("avx"))) int clipCascadeAvx (const float* drive, double* shaped, int n, float makeUpGain) noexcept
+{
+    int i = 0;
+    const __m256d g = _mm256_set1_pd ((double) makeUpGain);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 d = _mm_loadu_ps (drive + i);
+        const __m128 clamped = _mm_max_ps (_mm_min_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (-1.0f));
+        __m256d u = _mm256_cvtps_pd (clamped);
+        u = clipStep4 (clipStep4 (clipStep4 (u)));
+        _mm256_storeu_pd (shaped + i, _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (u, g))));
+    }
+    return i;
+}
+} // namespace
+#endif
+
+void sineBlock (const float* in, float* out, int n) noexcept
+{
+    int i = 0;
+   #if KESTRIN_SSE2
+    if (cpu::hasAvx2())
+        i = sineAvx2 (in, out, n);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (out + i, sinePs (_mm_loadu_ps (in + i)));
+   #endif
+    for (; i < n; ++i)
+        out[i] = sineSingle (in[i]);
+}
+
+void sineCascadeBlock (const float* drive, float* e, int n) noexcept
+{
+    int i = 0;
+
+   #if KESTRIN_SSE2
+    if (cpu::hasAvx2())
+        i = sineCascadeAvx2 (drive, e, n);
+
+    const __m128 t = _mm_set1_ps (tenth);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 s1 = sinePs (_mm_loadu_ps (drive + i));
+        __m128 p = _mm_mul_ps (s1, s1);
+        for (int k = 0; k < 6; ++k)
+            p = _mm_mul_ps (p, s1);
+        const __m128 a = _mm_sub_ps (_mm_add_ps (s1, absPs (p)), t);
+
+        const __m128 s2 = sinePs (a);
+        const __m128 q = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (s2, s2), s2), s2);
+        const __m128 b = _mm_sub_ps (_mm_add_ps (s2, absPs (q)), t);
+
+        const __m128 s3 = sinePs (b);
+        _mm_storeu_ps (e + i, _mm_sub_ps (_mm_add_ps (absPs (_mm_mul_ps (s3, s3)), s3), t));
+    }
+   #endif
+
+    for (; i < n; ++i)
+    {
+        const float s1 = sineSingle (drive[i]);
+        const float a = s1 + std::abs (s1 * s1 * s1 * s1 * s1 * s1 * s1 * s1) - tenth;
+        const float s2 = sineSingle (a);
+        const float b = s2 + std::abs (s2 * s2 * s2 * s2) - tenth;
+        const float s3 = sineSingle (b);
+        e[i] = std::abs (s3 * s3) + s3 - tenth;
+    }
+}
+
+namespace
+{
+inline double clipScalar (float drive, float makeUpGain) noexcept
+{
+    float u = drive < -1.0f ? -1.0f : (1.0f < drive ? 1.0f : drive);
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const float u2 = u * u;
+        u = (float) (1.5 * (double) u * (1.0 - (double) u2 / 3.0));
+    }
+
+    return (double) (u * makeUpGain);
+}
+
+#if KESTRIN_SSE2
+// Two lanes of one soft-clip step on single-precision values held in doubles.
+inline __m128d clipStep (__m128d u) noexcept
+{
+    const __m128d u2 = _mm_cvtps_pd (_mm_cvtpd_ps (_mm_mul_pd (u, u)));   // the product rounded to float
+    const __m128d w = _mm_sub_pd (_mm_set1_pd (1.0), _mm_div_pd (u2, _mm_set1_pd (3.0)));
+    return _mm_cvtps_pd (_mm_cvtpd_ps (_mm_mul_pd (_mm_mul_pd (_mm_set1_pd (1.5), u), w)));
+}
+#endif
+} // namespace
+
+void clipCascadeBlock (const float* drive, double* shaped, int n, float makeUpGain) noexcept
+{
+    int i = 0;
+
+   #if KESTRIN_SSE2
+    if (cpu::hasAvx())
+        i = clipCascadeAvx (drive, shaped, n, makeUpGain);
+
+    const __m128d g = _mm_set1_pd ((double) makeUpGain);
+    for (; i + 2 <= n; i += 2)
+    {
+        const __m128 d = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (drive + i)));
+        const __m128 clamped = _mm_max_ps (_mm_min_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (-1.0f));
+        __m128d u = _mm_cvtps_pd (clamped);
+        u = clipStep (clipStep (clipStep (u)));
+        // u * makeUpGain in single precision: the exact double product rounded to float.
+        _mm_storeu_pd (shaped + i, _mm_cvtps_pd (_mm_cvtpd_ps (_mm_mul_pd (u, g))));
+    }
+   #endif
+
+    for (; i < n; ++i)
+        shaped[i] = clipScalar (drive[i], makeUpGain);
+}
+} // namespace kestrin

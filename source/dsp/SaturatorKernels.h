@@ -1,0 +1,20 @@
+#pragma once
+
+namespace kestrin
+{
+// Block versions of the saturators' memoryless shaping, with every single-precision rounding where
+// the per-sample cascades have it. Vectorised with SSE2 on x86-64, plain code elsewhere.
+
+// Single-precision sine: reduction by quarter periods in three parts, minimax polynomials on
+// [-pi/4, pi/4]. Within a couple of ulps of the C library's sinf; magnitudes beyond 256 (and
+// non-finite values) go to the C library itself.
+float sineSingle (float x) noexcept;
+void sineBlock (const float* in, float* out, int n) noexcept;
+
+// The sine cascade before its DC tracker: s1 = sin(d), a = s1 + |s1^8| - 0.1; s2 = sin(a),
+// b = s2 + |s2^4| - 0.1; s3 = sin(b), e = |s3^2| + s3 - 0.1.
+void sineCascadeBlock (const float* drive, float* e, int n) noexcept;
+
+// The whole clip cascade: clamp to [-1, 1], three cubic soft clips, the make-up gain.
+void clipCascadeBlock (const float* drive, double* shaped, int n, float makeUpGain) noexcept;
+} // namespace kestrin

@@ -1,0 +1,131 @@
+#include "BandBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace
+{
+using Order = kestrin::BandBlock::Order;
+
+struct BandSet
+{
+    std::vector<std::unique_ptr<BandFilter<double>>> bands;
+    std::vector<BandFilter<double>*> pointers;
+
+    BandSet (const std::vector<int>& modes, double rate, int channels, bool smooth)
+    {
+        const double freqs[] { 100.0, 480.0, 2300.0, 9000.0, 15000.0, 60.0 };
+        const double gains[] { 2.895, -2.219, 1.2, -0.8, 0.5, 3.0 };
+        for (size_t b = 0; b < modes.size(); ++b)
+        {
+            bands.push_back (std::make_unique<BandFilter<double>> ("B" + juce::String ((int) b)));
+            auto& band = *bands.back();
+            band.prepare ({ rate, 512, (juce::uint32) channels });
+            band.setMode (modes[b]);
+            band.setFreqAndQ (freqs[b % 6], 0.4 + 0.3 * (double) b);
+            band.setdBandMixGain (b == 2 ? -1.5 : 0.0);
+            band.setUseSmoothedGain (smooth);
+            band.setGain (gains[b % 6]);
+            pointers.push_back (&band);
+        }
+    }
+
+    // The same change on every band of the set, between blocks.
+    void retune (int round)
+    {
+        for (size_t b = 0; b < bands.size(); ++b)
+        {
+            bands[b]->setGain ((round % 2 == 0 ? -1.0 : 1.0) * (0.3 + 0.2 * (double) b));
+            bands[b]->setFreq (200.0 + 700.0 * (double) ((round + (int) b) % 5));
+        }
+    }
+};
+
+void expectSamePath (const std::vector<int>& modes, double rate, int channels, Order order, bool smooth)
+{
+    BandSet reference (modes, rate, channels, smooth), block (modes, rate, channels, smooth);
+
+    std::mt19937 rng (9u);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    const int sizes[] { 512, 1, 37, 2048, 64, 3 };
+    int round = 0;
+
+    for (int blockSize : sizes)
+    {
+        std::vector<double> a0 (blockSize), a1 (blockSize);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            a0[(size_t) i] = noise (rng);
+            a1[(size_t) i] = 0.5 * noise (rng);
+        }
+        auto b0 = a0, b1 = a1;
+
+        kestrin::BandBlock::processPerSample (reference.pointers.data(), (int) modes.size(), a0.data(),
+                                              channels == 2 ? a1.data() : nullptr, blockSize, order);
+        kestrin::BandBlock::process (block.pointers.data(), (int) modes.size(), b0.data(),
+                                     channels == 2 ? b1.data() : nullptr, blockSize, order);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            ASSERT_EQ (a0[(size_t) i], b0[(size_t) i]) << "block " << round << " sample " << i;
+            ASSERT_EQ (a1[(size_t) i], b1[(size_t) i]) << "block " << round << " sample " << i;
+        }
+
+        for (size_t b = 0; b < modes.size(); ++b)
+        {
+            ASSERT_EQ (reference.bands[b]->getSmoothedRandGain(), block.bands[b]->getSmoothedRandGain()) << b;
+            for (int c = 0; c < channels; ++c)
+            {
+                ASSERT_EQ (reference.bands[b]->getState1 (c), block.bands[b]->getState1 (c));
+                ASSERT_EQ (reference.bands[b]->getState2 (c), block.bands[b]->getState2 (c));
+            }
+        }
+
+        if (++round % 2 == 0)
+        {
+            reference.retune (round);
+            block.retune (round);
+        }
+    }
+}
+} // namespace
+
+TEST (BandBlockEquivalence, SameSamplesAsProcessSampleInEveryModeOrderAndWidth)
+{
+    const std::vector<std::vector<int>> modeSets {
+        { BandFilter<double>::peak, BandFilter<double>::peak, BandFilter<double>::peak, BandFilter<double>::peak },
+        { BandFilter<double>::lowShelf, BandFilter<double>::peak, BandFilter<double>::peak, BandFilter<double>::highShelf },
+        { BandFilter<double>::lowPass, BandFilter<double>::highPass, BandFilter<double>::bandPass, 6, -1 },
+        { BandFilter<double>::peak, BandFilter<double>::highPass },
+    };
+
+    for (const auto& modes : modeSets)
+        for (int channels : { 1, 2 })
+            for (auto order : { Order::frame, Order::channel })
+                for (bool smooth : { false, true })
+                {
+                    SCOPED_TRACE (testing::Message() << modes.size() << " bands, " << channels << " channels, order "
+                                                     << (int) order << ", smooth " << smooth);
+                    expectSamePath (modes, order == Order::frame ? 96000.0 : 48000.0, channels, order, smooth);
+                }
+}
+
+TEST (BandBlockEquivalence, RampStepsSeveralPerCallAtHighRates)
+{
+    // At 384 kHz the drift ramp moves three steps per call.
+    expectSamePath ({ BandFilter<double>::peak, BandFilter<double>::lowShelf }, 384000.0, 2, Order::frame, true);
+    expectSamePath ({ BandFilter<double>::peak }, 384000.0, 2, Order::channel, true);
+}
+
+TEST (BandBlockEquivalence, BandsPreparedForFewerChannelsPassTheRestThrough)
+{
+    BandSet reference ({ BandFilter<double>::peak }, 48000.0, 1, true), block ({ BandFilter<double>::peak }, 48000.0, 1, true);
+    std::vector<double> a0 (256, 0.25), a1 (256, -0.5), b0 = a0, b1 = a1;
+    kestrin::BandBlock::processPerSample (reference.pointers.data(), 1, a0.data(), a1.data(), 256, Order::frame);
+    kestrin::BandBlock::process (block.pointers.data(), 1, b0.data(), b1.data(), 256, Order::frame);
+    EXPECT_EQ (a0, b0);
+    EXPECT_EQ (a1, b1);
+    EXPECT_EQ (b1, std::vector<double> (256, -0.5));
+}

@@ -1,0 +1,129 @@
+#include "CpuFeatures.h"
+#include "HalfBandKernel.h"
+#include "OversamplingStage.h"
+#include "ReferenceOversampler.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+// Noise plus a swept sine, different on each channel.
+juce::AudioBuffer<double> testSignal (int channels, int length, unsigned seed)
+{
+    juce::AudioBuffer<double> buffer (channels, length);
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> noise (-0.5, 0.5);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, noise (rng) + 0.4 * std::sin (1.0e-5 * i * i + c));
+    return buffer;
+}
+
+// Runs both oversamplers over the same signal in blocks of the given sizes (cycled), with an
+// identity in between, and compares the oversampled and the returned samples bit for bit.
+void expectSameAsFramework (int channels, int maxBlock, std::vector<int> blockSizes)
+{
+    ReferenceOversampler reference (channels);
+    OversamplingStage polyphase (channels);
+    reference.prepare (channels, maxBlock);
+    polyphase.prepare (channels, maxBlock);
+
+    ASSERT_EQ (polyphase.getLatencyInSamples(), reference.getLatencyInSamples());
+    ASSERT_EQ (polyphase.latencySamples (true), reference.latencySamples (true));
+
+    auto a = testSignal (channels, 6000, 7u);
+    auto b = a;
+    int start = 0;
+    size_t which = 0;
+
+    while (start < a.getNumSamples())
+    {
+        const auto n = std::min (blockSizes[which++ % blockSizes.size()], a.getNumSamples() - start);
+        juce::dsp::AudioBlock<double> blockA (a.getArrayOfWritePointers(), (size_t) channels, (size_t) start, (size_t) n);
+        juce::dsp::AudioBlock<double> blockB (b.getArrayOfWritePointers(), (size_t) channels, (size_t) start, (size_t) n);
+
+        std::vector<double> upA, upB;
+        reference.processOversampled (blockA, [&] (juce::dsp::AudioBlock<double>& up)
+        {
+            for (size_t c = 0; c < up.getNumChannels(); ++c)
+                for (size_t i = 0; i < up.getNumSamples(); ++i)
+                    upA.push_back (up.getSample ((int) c, (int) i));
+        });
+        polyphase.processOversampled (blockB, [&] (juce::dsp::AudioBlock<double>& up)
+        {
+            for (size_t c = 0; c < up.getNumChannels(); ++c)
+                for (size_t i = 0; i < up.getNumSamples(); ++i)
+                    upB.push_back (up.getSample ((int) c, (int) i));
+        });
+
+        ASSERT_EQ (upA, upB) << "oversampled block at " << start;
+        start += n;
+    }
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "channel " << c << " sample " << i;
+}
+} // namespace
+
+TEST (OversamplerEquivalence, PolyphaseTapsAreTheFrameworksHalfBandFilters)
+{
+    OversamplingStage os (2);
+    EXPECT_EQ (os.getUpTaps().size(), 119u);
+    EXPECT_EQ (os.getDownTaps().size(), 79u);
+    EXPECT_EQ (os.getLatencyInSamples(), 49.0);
+
+    // Every odd tap except the centre is zero: 61 and 41 taps carry the filters.
+    for (const auto* taps : { &os.getUpTaps(), &os.getDownTaps() })
+    {
+        const auto centre = taps->size() / 2;
+        int nonZero = 0;
+        for (size_t k = 0; k < taps->size(); ++k)
+        {
+            if ((*taps)[k] != 0.0)
+                ++nonZero;
+            if (k % 2 == 1 && k != centre)
+                EXPECT_EQ ((*taps)[k], 0.0) << k;
+            EXPECT_EQ ((*taps)[k], (*taps)[taps->size() - 1 - k]) << "symmetry at " << k;
+        }
+        EXPECT_EQ (nonZero, taps->size() == 119u ? 61 : 41);
+    }
+}
+
+TEST (OversamplerEquivalence, BitIdenticalToTheFrameworkStage)
+{
+    struct Case { int channels, maxBlock; std::vector<int> blocks; };
+    for (const auto& c : { Case { 2, 512, { 512 } }, Case { 2, 64, { 64, 17, 1, 64 } }, Case { 1, 4096, { 4096, 3 } },
+                           Case { 2, 1000, { 999, 1000, 37, 2 } }, Case { 3, 256, { 300 } } })
+    {
+        SCOPED_TRACE (testing::Message() << c.channels << " channels, max block " << c.maxBlock);
+        expectSameAsFramework (c.channels, c.maxBlock, c.blocks);
+    }
+}
+
+TEST (OversamplerEquivalence, BaselinePathMatchesTheWidePath)
+{
+    // The same comparison with the run-time wider path switched off.
+    kestrin::cpu::avxOverride() = 0;
+    expectSameAsFramework (2, 512, { 512, 31 });
+    kestrin::cpu::avxOverride() = -1;
+}
+
+TEST (OversamplerEquivalence, KernelPathsAgreeOnEveryLength)
+{
+    std::vector<double> h (300), taps (30), wide (200, -1.0), plain (200, -1.0);
+    std::mt19937 rng (3u);
+    std::uniform_real_distribution<double> d (-1.0, 1.0);
+    for (auto& v : h) v = d (rng);
+    for (auto& v : taps) v = d (rng);
+
+    for (int count : { 0, 1, 2, 7, 8, 15, 16, 17, 33, 100 })
+        for (int stride : { 1, 2 })
+        {
+            kestrin::symmetricEvenFir (h.data(), count, taps.data(), 30, 59, wide.data(), stride);
+            kestrin::symmetricEvenFirPlain (h.data(), count, taps.data(), 30, 59, plain.data(), stride);
+            EXPECT_EQ (wide, plain) << count << " " << stride;
+        }
+}

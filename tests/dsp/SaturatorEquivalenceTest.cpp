@@ -1,0 +1,197 @@
+#include "CpuFeatures.h"
+#include "H617.h"
+#include "O2.h"
+#include "SaturatorKernels.h"
+#include "Soul.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+namespace
+{
+// Distance in units in the last place between two finite floats of any sign.
+std::int64_t ulpDistance (float a, float b)
+{
+    const auto ordered = [] (float f)
+    {
+        std::int32_t i;
+        std::memcpy (&i, &f, sizeof (i));
+        return i < 0 ? (std::int64_t) std::numeric_limits<std::int32_t>::min() - i : (std::int64_t) i;
+    };
+    return std::llabs (ordered (a) - ordered (b));
+}
+
+// Error of `test` against `reference`, in dB relative to the reference's RMS.
+double errorDb (const juce::AudioBuffer<double>& reference, const juce::AudioBuffer<double>& test)
+{
+    double error = 0.0, signal = 0.0;
+    for (int c = 0; c < reference.getNumChannels(); ++c)
+        for (int i = 0; i < reference.getNumSamples(); ++i)
+        {
+            const auto d = reference.getSample (c, i) - test.getSample (c, i);
+            error += d * d;
+            signal += reference.getSample (c, i) * reference.getSample (c, i);
+        }
+    return error == 0.0 ? -400.0 : 10.0 * std::log10 (error / signal);
+}
+
+// Loud, quiet and DC-offset passages, different on each channel: every branch of the cascades.
+juce::AudioBuffer<double> saturatorSignal (int channels, int length)
+{
+    juce::AudioBuffer<double> buffer (channels, length);
+    std::mt19937 rng (11u);
+    std::normal_distribution<double> noise (0.0, 1.0);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            const double envelope = i < length / 3 ? 0.05 : (i < 2 * length / 3 ? 4.0 : 40.0);
+            buffer.setSample (c, i, envelope * (noise (rng) + std::sin (0.01 * i + c)) + (c == 1 ? 0.3 : 0.0));
+        }
+    return buffer;
+}
+
+template <typename Fn>
+void runInBlocks (juce::AudioBuffer<double>& buffer, std::initializer_list<int> sizes, Fn&& fn)
+{
+    int start = 0;
+    auto it = sizes.begin();
+    while (start < buffer.getNumSamples())
+    {
+        const int n = std::min (*it, buffer.getNumSamples() - start);
+        juce::AudioBuffer<double> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+        fn (slice);
+        start += n;
+        if (++it == sizes.end())
+            it = sizes.begin();
+    }
+}
+} // namespace
+
+TEST (SingleSine, WithinTwoUlpsOfTheCLibraryOverAWideRange)
+{
+    std::int64_t worst = 0;
+    float worstAt = 0.0f;
+    std::vector<float> inputs;
+
+    // Dense around the cascades' working range, every float near zero, then log-spaced magnitudes
+    // out to the reduction's limit and beyond.
+    for (float x = -8.0f; x <= 8.0f; x = std::nextafter (x, 9.0f) + 1.0e-7f)
+        inputs.push_back (x);
+    for (float x = 1.0e-30f; x < 1.0e6f; x *= 1.0001f)
+    {
+        inputs.push_back (x);
+        inputs.push_back (-x);
+    }
+    std::mt19937 rng (5u);
+    std::uniform_real_distribution<float> wide (-9000.0f, 9000.0f);
+    for (int i = 0; i < 200000; ++i)
+        inputs.push_back (wide (rng));
+
+    std::vector<float> block (inputs.size());
+    kestrin::sineBlock (inputs.data(), block.data(), (int) inputs.size());
+
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const float x = inputs[i];
+        const float single = kestrin::sineSingle (x);
+        ASSERT_EQ (block[i], single) << "vector and scalar paths differ at " << x;
+        const auto d = ulpDistance (single, std::sin (x));
+        if (d > worst)
+        {
+            worst = d;
+            worstAt = x;
+        }
+    }
+
+    EXPECT_LE (worst, 2) << "worst at " << worstAt;
+    std::printf ("sineSingle: %zu inputs, worst distance to sinf %lld ulp (at %g)\n", inputs.size(), (long long) worst, (double) worstAt);
+}
+
+TEST (SaturatorEquivalence, BlockRenderMatchesPerSampleRender)
+{
+    stk::Stk context;
+    context.setSampleRate (48000.0);
+
+    for (int stage : { (int) H_617::clipCascade, (int) H_617::sineCascade })
+    {
+        H_617 perSample, block;
+        for (auto* s : { &perSample, &block })
+        {
+            s->prepare (48000.0, 20.0f, stage, context);
+            s->setVolume (0.0f);
+            s->setVolume (0.7f);   // a ramp of 2400 samples runs through the first blocks
+        }
+
+        auto reference = saturatorSignal (3, 20000);
+        auto test = reference;
+
+        runInBlocks (reference, { 512 }, [&] (juce::AudioBuffer<double>& b)
+        {
+            for (int c = 0; c < b.getNumChannels(); ++c)
+                for (int i = 0; i < b.getNumSamples(); ++i)
+                    (perSample.*perSample.render) (*b.getWritePointer (c, i), c);
+        });
+        runInBlocks (test, { 64, 1, 700, 255 }, [&] (juce::AudioBuffer<double>& b)
+        {
+            for (int c = 0; c < b.getNumChannels(); ++c)
+                block.renderBlock (b.getWritePointer (c), b.getNumSamples(), c);
+        });
+
+        if (stage == H_617::clipCascade)
+        {
+            // Nothing but the rounding the per-sample code does: identical.
+            for (int c = 0; c < 3; ++c)
+                for (int i = 0; i < reference.getNumSamples(); ++i)
+                    ASSERT_EQ (reference.getSample (c, i), test.getSample (c, i)) << c << " " << i;
+        }
+
+        EXPECT_LT (errorDb (reference, test), -120.0) << "stage " << stage;
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR (block.dcTracker[c].state, perSample.dcTracker[c].state, 1.0e-6f);
+        // Channel 2 passes untouched.
+        const auto input = saturatorSignal (3, 20000);
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (test.getSample (2, i), input.getSample (2, i));
+    }
+}
+
+TEST (SaturatorEquivalence, CompositionsMatchTheirPerSampleReference)
+{
+    stk::Stk context;
+    context.setSampleRate (44100.0);
+    Soul soulA (context), soulB (context);
+    O2 o2A (context), o2B (context);
+    for (auto* s : { &soulA, &soulB }) s->prepare (44100.0);
+    for (auto* o : { &o2A, &o2B })     o->prepare (44100.0);
+
+    auto reference = saturatorSignal (2, 30000);
+    auto test = reference;
+
+    runInBlocks (reference, { 512 }, [&] (juce::AudioBuffer<double>& b) { soulA.processPerSample (b); o2A.processPerSample (b); });
+    runInBlocks (test, { 4096, 3, 64 }, [&] (juce::AudioBuffer<double>& b) { soulB.process (b); o2B.process (b); });
+
+    EXPECT_LT (errorDb (reference, test), -120.0);
+}
+
+TEST (SaturatorEquivalence, BaselineVectorPathGivesTheSameSamples)
+{
+    // The SSE2 baseline (the run-time AVX paths switched off) against the default path.
+    std::vector<float> in (4099), wide (4099), baseline (4099);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = -40.0f + 0.0197f * (float) i;
+    std::vector<double> clipWide (4099), clipBaseline (4099);
+
+    kestrin::sineBlock (in.data(), wide.data(), (int) in.size());
+    kestrin::clipCascadeBlock (in.data(), clipWide.data(), (int) in.size(), kGainCompensate);
+    kestrin::cpu::avxOverride() = 0;
+    kestrin::sineBlock (in.data(), baseline.data(), (int) in.size());
+    kestrin::clipCascadeBlock (in.data(), clipBaseline.data(), (int) in.size(), kGainCompensate);
+    kestrin::cpu::avxOverride() = -1;
+
+    EXPECT_EQ (wide, baseline);
+    EXPECT_EQ (clipWide, clipBaseline);
+}
