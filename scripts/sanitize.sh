@@ -39,7 +39,7 @@ run_suite () {
     fi
     HOME="$home" "${runner[@]}" "$build/tests/kestrin_tests" --gtest_filter="$UNIT_FILTER" || status=1
     local host_exe
-    host_exe=$(find "$build/tests/host" -type f -name KestrinHostTests -perm -u+x | head -n1)
+    host_exe=$(find "$build/tests/host" -type f -name kestrin_host_tests -perm -u+x | head -n1)
     "${runner[@]}" "$host_exe" --gtest_filter="$HOST_FILTER" || status=1
     rm -rf "$home"
     return $status
