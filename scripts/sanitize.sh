@@ -14,7 +14,7 @@ kinds=("$@")
 # The unit-test filter: the processor under concurrent automation, timers and state; the real-time
 # check; saved state; the preset library; the DSP concurrency tests. (The GUI tests draw for
 # seconds under a sanitizer and find nothing these do not.)
-UNIT_FILTER="${UNIT_FILTER:-ProcessorConcurrency.*:RealtimeSafety.*:SavedState*:Preset*:Dispatch*:BandFilterConcurrency.*:RenderPath*:HostContract*}"
+UNIT_FILTER="${UNIT_FILTER:-*ProcessorConcurrency.*:*RealtimeSafety.*:*SavedState*:*StateOutput*:*Preset*:*Dispatch*:*BandFilterConcurrency.*:*RenderPath*:*HostContract*:*PrepareSequence*:*Allocation*}"
 HOST_FILTER="${HOST_FILTER:-*}"
 
 configure_and_build () {

@@ -128,3 +128,22 @@ INSTANTIATE_TEST_SUITE_P (Hosts, ProcessorConcurrency,
                                      + (info.param.channels == 1 ? "_mono" : "_stereo")
                                      + (info.param.doublePrecision ? "_double" : "_float");
                           });
+
+TEST (ProcessorLatency, AChangeOnAnotherThreadIsReportedOnTheMessageThread)
+{
+    // The framework's latency value is a plain int that hosts read on the message thread: a switch
+    // made by a host's automation thread must not write it there, but the meter timer publishes it.
+    PluginProcessor p;
+    ProcessorTest::prepare (p, 96000.0, 256);
+    ASSERT_EQ (p.getLatencySamples(), 49);   // "OS SW" on at 96 kHz
+
+    std::thread automation ([&p] { ProcessorTest::setValue (p, PluginProcessor::pOsButton, 0.0f); });
+    automation.join();
+    EXPECT_EQ (p.getLatencySamples(), 49);
+    p.timerCallback (7);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+
+    // On the message thread itself the change is reported at once.
+    ProcessorTest::setValue (p, PluginProcessor::pOsButton, 1.0f);
+    EXPECT_EQ (p.getLatencySamples(), 49);
+}

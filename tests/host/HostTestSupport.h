@@ -59,6 +59,18 @@ namespace HostTest
 
     inline juce::AudioPluginFormat& formatFor (Format format) { return *loaded (format).format; }
 
+    // A format object of its own, for a thread that loads instances while others do too: JUCE's
+    // format objects are not safe to share between loading threads (each posts to the message
+    // thread through one listener). Create it on the message thread.
+    inline std::unique_ptr<juce::AudioPluginFormat> separateFormat (Format format)
+    {
+        if (format == Format::vst3)
+            return std::make_unique<juce::VST3PluginFormat>();
+        auto lv2 = std::make_unique<juce::LV2PluginFormat>();
+        lv2->searchPathsForPlugins (juce::FileSearchPath (KESTRIN_LV2_BUNDLE_DIR), true, false);
+        return lv2;
+    }
+
     inline std::unique_ptr<juce::AudioPluginInstance> load (Format format, double rate = 44100.0, int block = 512)
     {
         const auto* description = describe (format);
@@ -147,15 +159,19 @@ namespace HostTest
         return found != steps.end() ? found->second : 0;
     }
 
-    // The latency a host sees: JUCE's LV2 host reads the latency port after a block has run, and
-    // the VST3 host hears of a change through the message thread.
+    // The latency a host sees once it settled: JUCE's LV2 host reads the latency port after a block
+    // has run, the VST3 host hears of a change through the message thread, and a change the
+    // plug-in received off its message thread is published by its 50 ms meter timer.
     inline int reportedLatency (juce::AudioPluginInstance& plugin, int block)
     {
         juce::AudioBuffer<float> silence (juce::jmax (1, plugin.getTotalNumInputChannels()), block);
-        silence.clear();
         juce::MidiBuffer midi;
-        plugin.processBlock (silence, midi);
-        pumpMessages (5);
+        for (int round = 0; round < 2; ++round)
+        {
+            silence.clear();
+            plugin.processBlock (silence, midi);
+            pumpMessages (round == 0 ? 80 : 5);
+        }
         return plugin.getLatencySamples();
     }
 

@@ -130,8 +130,17 @@ TEST_P (PerFormat, ManyInstancesOpenAndClose)
     open.clear();
 
     // At the same time: four threads open, process and close instances while the message thread
-    // keeps running (the formats hand some of their set-up to it).
+    // keeps running (the formats hand some of their set-up to it). LV2 puts instantiation and clean-
+    // up in one threading class that a host must not enter from two threads at once (JUCE's LV2
+    // host instantiates again in prepareToPlay), so for LV2 those steps take turns; the processing
+    // runs concurrently either way.
+    std::mutex instantiation;
+    const auto turn = [&] { return GetParam() == Format::lv2 ? std::unique_lock<std::mutex> (instantiation)
+                                                            : std::unique_lock<std::mutex>(); };
     std::atomic<int> failures { 0 }, finished { 0 };
+    std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
+    for (int t = 0; t < 4; ++t)
+        formats.push_back (separateFormat (GetParam()));
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back ([&, t]
@@ -139,13 +148,19 @@ TEST_P (PerFormat, ManyInstancesOpenAndClose)
             for (int i = 0; i < 3; ++i)
             {
                 juce::String error;
-                auto plugin = formatFor (GetParam()).createInstanceFromDescription (*describe (GetParam()), 44100.0, 256, error);
-                if (plugin == nullptr) { ++failures; continue; }
-                plugin->setPlayConfigDetails (2, 2, 44100.0, 256);
-                plugin->prepareToPlay (44100.0, 256);
+                std::unique_ptr<juce::AudioPluginInstance> plugin;
+                {
+                    const auto lock = turn();
+                    plugin = formats[(size_t) t]->createInstanceFromDescription (*describe (GetParam()), 44100.0, 256, error);
+                    if (plugin == nullptr) { ++failures; continue; }
+                    plugin->setPlayConfigDetails (2, 2, 44100.0, 256);
+                    plugin->prepareToPlay (44100.0, 256);
+                }
                 if (! allFinite (render (*plugin, t * 10 + i, 1024, 256, 44100.0)))
                     ++failures;
+                const auto lock = turn();
                 plugin->releaseResources();
+                plugin.reset();
             }
             ++finished;
         });
