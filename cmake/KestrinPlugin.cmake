@@ -82,3 +82,12 @@ target_link_libraries (KestrinCore INTERFACE Kestrin PkgConfig::KESTRIN_AUDIO_LI
 target_compile_definitions (KestrinCore INTERFACE $<TARGET_PROPERTY:Kestrin,COMPILE_DEFINITIONS>)
 target_include_directories (KestrinCore INTERFACE $<TARGET_PROPERTY:Kestrin,INCLUDE_DIRECTORIES>)
 target_compile_options (KestrinCore INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+
+# JUCE 7.0.5's LV2 generator writes a few statements the LV2 schemas reject (lv2_validate): they
+# are corrected in the bundle right after it ran (see cmake/FixLv2Ttl.cmake).
+if (TARGET Kestrin_LV2)
+    add_custom_command (TARGET Kestrin_LV2 POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:Kestrin_LV2>" "-DURI=${KESTRIN_LV2_URI}"
+                -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/FixLv2Ttl.cmake"
+        VERBATIM)
+endif()

@@ -183,8 +183,11 @@ public:
     juce::SmoothedValue<double> inRmsL, inRmsR, outRmsL, outRmsR, inPeakL, inPeakR, outPeakL, outPeakR,
                                 inFastL, inFastR, outFastL, outFastR;
 
-    // Latency of the oversampled path while it is active, else 0; also sets the dry delay.
-    void updateLatency();
+    // Latency of the oversampled path while it is active, else 0; also sets the dry delay. Any
+    // thread: the framework's latency value is not thread-safe and hosts read it on the message
+    // thread, so it is published there (at once when called there or from prepareToPlay, else by
+    // the meter timer within 50 ms).
+    void updateLatency (bool publishNow = false);
 
     // Whether the bands currently run at twice the host rate (as last prepared).
     bool bandsOversampled() const noexcept { return bandsAtTwiceTheRate.load(); }
@@ -234,6 +237,9 @@ private:
     PublishedLevels inputLevels, outputLevels;
     std::atomic<bool> meterResetRequested { false };
     std::atomic<int> meteredInputChannels { 2 };
+    std::atomic<int> latencyToReport { 0 };
+    std::atomic<bool> latencyReportPending { false };
+    void publishLatency();
     std::atomic<int> totalInputChannels { 2 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)

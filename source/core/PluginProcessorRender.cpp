@@ -111,7 +111,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     dryDelay->prepare (workingSpec);
     oversampler.prepare (juce::jmax (1, inputChannels), blockSize);
-    updateLatency();
+    updateLatency (true);
 
     lpf.prepare (workingSpec);
     hpf.prepare (workingSpec);
@@ -149,7 +149,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     applyPendingChanges();
 }
 
-void PluginProcessor::updateLatency()
+void PluginProcessor::updateLatency (bool publishNow)
 {
     const auto active = OversamplingStage::isActive (osButtonValue.get(), preparedSampleRate.load());
     const auto latency = oversampler.latencySamples (active);
@@ -158,6 +158,17 @@ void PluginProcessor::updateLatency()
     dryDelay->setDelay (0, dryDelaySamples);
     dryDelay->setDelay (1, dryDelaySamples);
 
+    latencyToReport = latency;
+    latencyReportPending = true;
+    if (publishNow || BandFilter<double>::isMessageThread())
+        publishLatency();
+}
+
+void PluginProcessor::publishLatency()
+{
+    if (! latencyReportPending.exchange (false))
+        return;
+    const auto latency = latencyToReport.load();
     if (latency != getLatencySamples())
         setLatencySamples (latency);
 }

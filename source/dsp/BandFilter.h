@@ -120,7 +120,7 @@ public:
         randTime.store (ms);
         timerCallback (randTimerId);
 
-        if (juce::MessageManager::existsAndIsCurrentThread())
+        if (isMessageThread())
         {
             timerRestartPending.store (false);
             startTimer (randTimerId, (int) ms);
@@ -210,7 +210,7 @@ public:
         if (timerID != randTimerId)
             return;
 
-        if (juce::MessageManager::existsAndIsCurrentThread())
+        if (isMessageThread())
             serviceTimer();
 
         juce::ignoreUnused (drawDrift());
@@ -238,6 +238,16 @@ public:
     SampleType getState1 (int channel) const noexcept { return s1[(size_t) channel]; }
     SampleType getState2 (int channel) const noexcept { return s2[(size_t) channel]; }
     void setStates (int channel, SampleType v1, SampleType v2) noexcept { s1[(size_t) channel] = v1; s2[(size_t) channel] = v2; }
+
+    // Whether the caller is the message thread, without MessageManager::existsAndIsCurrentThread(),
+    // which takes a mutex: the audio thread asks this at the start of a block. The message thread's
+    // identity is set once when the MessageManager is created, before any audio runs.
+    static bool isMessageThread() noexcept
+    {
+        const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        return messageManager != nullptr
+            && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+    }
 
     static constexpr int rampSteps = 11025; // floor (0.25 * 44100), whatever the rate
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 
 namespace
 {
@@ -108,9 +109,14 @@ TEST (ParameterLayout, TextsAndTextToValue)
 
     const struct { const juce::String& id; const char* text; float expected; } cases[] {
         { PluginProcessor::pOutputSlider, "3.456 dB", 3.46f },
-        { PluginProcessor::pHpfSlider, "50.0", 4.0f },          // a step number, not the display text
-        { PluginProcessor::pEqLFreqSlider, "200", 6.0f },
-        { PluginProcessor::pEqGainXSlider, "1.00", 1.0f },
+        { PluginProcessor::pHpfSlider, "50.0", 2.0f },          // a text the parameter shows: its step
+        { PluginProcessor::pHpfSlider, " off ", 0.0f },
+        { PluginProcessor::pEqLFreqSlider, "200", 4.0f },
+        { PluginProcessor::pEqLFreqSlider, "250", 6.0f },       // no such text: a step number, clamped
+        { PluginProcessor::pEqGainXSlider, "1.00", 2.0f },
+        { PluginProcessor::pEqGainXSlider, "1", 1.0f },
+        { PluginProcessor::pLpfSlider, "8k", 2.0f },
+        { PluginProcessor::pEqLGainSlider, "3", 3.0f },         // the renderer's "EQ L Gain=3"
         { PluginProcessor::pBiasSlider, "  -12.5e0xyz", -12.5f },
         { PluginProcessor::pBiasSlider, "abc", 0.0f },
         { PluginProcessor::pEqLGainSlider, "-7", -5.0f },
@@ -156,4 +162,29 @@ TEST (ParameterLayout, BandSectionSwitchesMatchIgnoringCase)
 
     p.setParam (PluginProcessor::pBiasSlider, 0);   // names no band section: ignored
     EXPECT_TRUE (p.getParam (PluginProcessor::pBiasSlider));
+}
+
+TEST (ParameterLayout, EveryStepsTextReadsBackAsThatStep)
+{
+    // What a host's text entry or a validator does: text of a step, back to a value, same step.
+    // (InfoDump shows a blank on both steps, so there is nothing to read back.)
+    PluginProcessor p;
+    for (auto multiplierStep : { 0.0f, 1.0f, 2.0f })   // the gain texts follow "EQ Mult."
+    {
+        ProcessorTest::setValue (p, PluginProcessor::pEqGainXSlider, multiplierStep);
+        for (auto* base : p.getParameters())
+        {
+            auto* param = dynamic_cast<juce::RangedAudioParameter*> (base);
+            ASSERT_NE (param, nullptr);
+            if (param->getParameterID() == PluginProcessor::pInfoDump)
+                continue;
+            const auto& range = param->getNormalisableRange();
+            for (auto step = range.start; step <= range.end; step += range.interval)
+            {
+                const auto text = param->getText (param->convertTo0to1 (step), 0);
+                const auto back = param->convertFrom0to1 (param->getValueForText (text));
+                EXPECT_NEAR (back, step, 0.25f * range.interval) << param->getParameterID() << " '" << text << "'";
+            }
+        }
+    }
 }

@@ -1,5 +1,6 @@
 // Shows that the processing functions never touch the heap once prepared. The global allocation
-// functions are replaced for the whole test binary; they only count while a thread has armed them.
+// functions are replaced for the whole test binary (RealtimeHooks.cpp); they only count while a
+// thread has armed them.
 
 #include "BandFilter.h"
 #include "H617.h"
@@ -9,6 +10,7 @@
 #include "O2.h"
 #include "OversamplingStage.h"
 #include "Soul.h"
+#include "dsp/RealtimeHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,58 +19,17 @@
 #include <new>
 #include <thread>
 
-namespace
-{
-thread_local bool countingArmed = false;
-std::atomic<long> allocationsWhileArmed { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (countingArmed)
-        allocationsWhileArmed.fetch_add (1);
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    if (countingArmed)
-        allocationsWhileArmed.fetch_add (1);
-    void* p = nullptr;
-    if (posix_memalign (&p, std::max ((std::size_t) alignment, sizeof (void*)), size == 0 ? 1 : size) == 0)
-        return p;
-    throw std::bad_alloc();
-}
-
-struct ArmedScope
-{
-    ArmedScope()  { allocationsWhileArmed = 0; countingArmed = true; }
-    ~ArmedScope() { countingArmed = false; }
-};
-} // namespace
-
-void* operator new (std::size_t size)                                   { return allocate (size); }
-void* operator new[] (std::size_t size)                                 { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept   { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new (std::size_t size, std::align_val_t a)               { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a)             { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept                                 { std::free (p); }
-void operator delete[] (void* p) noexcept                               { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept                    { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                  { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept               { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept             { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept  { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-
 TEST (Allocation, CountingSeesAnAllocation)
 {
-    ArmedScope armed;
-    auto* p = new int (3);
-    delete p;
-    EXPECT_EQ (allocationsWhileArmed.load(), 1);
+    RealtimeHooks::Counts counts;
+    {
+        RealtimeHooks::ArmedScope armed;
+        int* volatile p = new int (3);   // volatile: the pair cannot be elided
+        delete p;
+        counts = armed.counts();
+    }
+    EXPECT_EQ (counts.allocations, 1);
+    EXPECT_EQ (counts.deallocations, 1);
 }
 
 TEST (Allocation, NoneWhileProcessing)
@@ -111,7 +72,7 @@ TEST (Allocation, NoneWhileProcessing)
     long allocations = -1;
     std::thread audioThread ([&]
     {
-    ArmedScope armed;
+    RealtimeHooks::ArmedScope armed;
     for (int round = 0; round < 20; ++round)
     {
         juce::dsp::AudioBlock<double> audio (buffer);
@@ -140,7 +101,7 @@ TEST (Allocation, NoneWhileProcessing)
         delay.process (buffer);
         ultrasonic.process (buffer);
     }
-    allocations = allocationsWhileArmed.load();
+    allocations = armed.counts().allocations + armed.counts().deallocations;
     });
     audioThread.join();
 

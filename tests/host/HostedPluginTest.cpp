@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "HostDisplay.h"
+
 // Loads the built plug-in binaries through JUCE's hosting classes, the way a host does.
 namespace
 {
@@ -218,6 +220,7 @@ int main (int argc, char** argv)
     unsetenv ("XDG_CONFIG_HOME");
 
     ::testing::InitGoogleTest (&argc, argv);
+    HostTest::createWindowManagerAtoms();
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the tests, the plug-ins and the host-level validation suite with ThreadSanitizer
+# (build-tsan-all) and with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan), then runs
+# the concurrency, real-time, state, preset and validation tests in each. Any sanitizer report
+# fails the run.
+# Usage: scripts/sanitize.sh [tsan|asan ...]     (both when none is named)
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$ROOT"
+JOBS="${JOBS:-2}"
+kinds=("$@")
+[ ${#kinds[@]} -eq 0 ] && kinds=(tsan asan)
+
+# The unit-test filter: the processor under concurrent automation, timers and state; the real-time
+# check; saved state; the preset library; the DSP concurrency tests. (The GUI tests draw for
+# seconds under a sanitizer and find nothing these do not.)
+UNIT_FILTER="${UNIT_FILTER:-*ProcessorConcurrency.*:*RealtimeSafety.*:*SavedState*:*StateOutput*:*Preset*:*Dispatch*:*BandFilterConcurrency.*:*RenderPath*:*HostContract*:*PrepareSequence*:*Allocation*}"
+HOST_FILTER="${HOST_FILTER:-*}"
+
+configure_and_build () {
+    local build=$1 flags=$2
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
+        -DCMAKE_MODULE_LINKER_FLAGS="$flags" > /dev/null
+    local start=$SECONDS
+    ninja -C "$build" -j"$JOBS" kestrin_tests kestrin_host_tests
+    echo "== $build built in $((SECONDS - start)) s"
+}
+
+run_suite () {
+    local build=$1
+    local home; home=$(mktemp -d)
+    local status=0
+    # Timers, the preset folder and the editor need a home and (for the editor) a display.
+    local runner=()
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+        runner=(xvfb-run -a -s "-screen 0 1920x1080x24")
+    fi
+    HOME="$home" "${runner[@]}" "$build/tests/kestrin_tests" --gtest_filter="$UNIT_FILTER" || status=1
+    local host_exe
+    host_exe=$(find "$build/tests/host" -type f -name kestrin_host_tests -perm -u+x | head -n1)
+    "${runner[@]}" "$host_exe" --gtest_filter="$HOST_FILTER" || status=1
+    rm -rf "$home"
+    return $status
+}
+
+suppressions="$ROOT/tests/sanitizers"
+for kind in "${kinds[@]}"; do
+    case "$kind" in
+        tsan)
+            configure_and_build build-tsan-all "-fsanitize=thread -g -O1 -fno-omit-frame-pointer"
+            export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$suppressions/tsan.supp ${TSAN_OPTIONS:-}"
+            run_suite build-tsan-all
+            echo "ThreadSanitizer: clean"
+            ;;
+        asan)
+            configure_and_build build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -g -O1 -fno-omit-frame-pointer"
+            export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 strict_string_checks=1 detect_stack_use_after_return=1 ${ASAN_OPTIONS:-}"
+            export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp ${LSAN_OPTIONS:-}"
+            export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
+            run_suite build-asan
+            echo "AddressSanitizer and UndefinedBehaviorSanitizer: clean"
+            ;;
+        *) echo "unknown sanitizer '$kind' (tsan or asan)"; exit 2 ;;
+    esac
+done
