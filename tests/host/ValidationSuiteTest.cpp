@@ -184,18 +184,21 @@ TEST_P (PerFormat, EditorCreatedAndDestroyedRepeatedly)
 
     for (int round = 0; round < 6; ++round)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        // As a host does: the plug-in's editor inside a window of the host's own.
+        auto* editor = plugin->createEditorIfNeeded();
         ASSERT_NE (editor, nullptr) << round;
         EXPECT_GT (editor->getWidth(), 0);
         EXPECT_GT (editor->getHeight(), 0);
-        editor->setVisible (true);
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        auto window = std::make_unique<juce::DocumentWindow> ("Kestrin", juce::Colours::black, 0, true);
+        window->setUsingNativeTitleBar (true);
+        window->setContentOwned (editor, true);
+        window->setVisible (true);
         pumpMessages (60);
         // Audio and automation go on while the editor is open.
         byName (*plugin, "EQ L Gain")->setValueNotifyingHost ((float) round / 10.0f);
         EXPECT_TRUE (allFinite (render (*plugin, round, 1024, 512, 44100.0)));
         pumpMessages (20);
-        editor.reset();
+        window.reset();
         pumpMessages (20);
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
     }
