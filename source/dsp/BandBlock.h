@@ -18,8 +18,10 @@ namespace kestrin
 // all bands advance sample by sample together, so their recursions overlap. Each band's drift ramp
 // still advances once per processSample call it stands for (twice per stereo frame), and the output
 // formula is chosen once per block from the band's mode. Coefficients, mode and drift target are
-// taken at the start of the block. Every output is the per-sample path's value (a zero may differ
-// in sign).
+// taken at the start of the block. The states are the per-sample path's to the bit (for the same
+// input); the wet output multiplies by the drift gain over the resonance taken once per block (or,
+// while the ramp moves, by the gain times the resonance's reciprocal) where processSample divides
+// per sample: a rounding or two apart, some 300 dB below the signal.
 class BandBlock
 {
 public:
@@ -190,7 +192,6 @@ private:
     static Pair add (Pair a, Pair b) noexcept               { return _mm_add_pd (a, b); }
     static Pair sub (Pair a, Pair b) noexcept               { return _mm_sub_pd (a, b); }
     static Pair mul (Pair a, Pair b) noexcept               { return _mm_mul_pd (a, b); }
-    static Pair div (Pair a, Pair b) noexcept               { return _mm_div_pd (a, b); }
     static Pair keep (Pair m, Pair a) noexcept              { return _mm_and_pd (m, a); }
     static Pair either (Pair a, Pair b) noexcept            { return _mm_or_pd (a, b); }
     static Pair nonNegative (Pair t, Pair a, Pair b) noexcept
@@ -208,7 +209,6 @@ private:
     static Pair add (Pair x, Pair y) noexcept               { return { x.a + y.a, x.b + y.b }; }
     static Pair sub (Pair x, Pair y) noexcept               { return { x.a - y.a, x.b - y.b }; }
     static Pair mul (Pair x, Pair y) noexcept               { return { x.a * y.a, x.b * y.b }; }
-    static Pair div (Pair x, Pair y) noexcept               { return { x.a / y.a, x.b / y.b }; }
     static Pair keep (Pair m, Pair x) noexcept              { return { m.a != 0.0 ? x.a : 0.0, m.b != 0.0 ? x.b : 0.0 }; }
     static Pair either (Pair x, Pair y) noexcept            { return { x.a + y.a, x.b + y.b }; }   // one of them is 0
     static Pair nonNegative (Pair t, Pair x, Pair y) noexcept { return { t.a >= 0.0 ? x.a : y.a, t.b >= 0.0 ? x.b : y.b }; }
@@ -218,7 +218,9 @@ private:
 
     struct Lanes
     {
-        Pair g, h, R2g, mix, up, down, s1, s2, t;
+        Pair g, h, R2g, mix, s1, s2;
+        Pair k;                              // the wet gain: drift gain over the divisor
+        Pair upReciprocal, downReciprocal;
         Pair useLp, useBp, useHp, useDry;   // the block's output formula as lane masks
     };
 
@@ -235,7 +237,7 @@ private:
         l.s2 = add (gbp, lp);
 
         const Pair w = either (either (keep (l.useLp, lp), keep (l.useBp, bp)), keep (l.useHp, hp));
-        const Pair wet = div (mul (w, l.t), nonNegative (l.t, l.up, l.down));
+        const Pair wet = mul (w, l.k);
         return add (keep (l.useDry, mul (x, l.mix)), wet);
     }
 
@@ -253,12 +255,12 @@ private:
             l.h = splat (s.h);
             l.R2g = splat (s.R2g);
             l.mix = splat (s.bandMixGain);
-            l.up = splat (s.divisorUp);
-            l.down = splat (s.divisorDown);
+            l.upReciprocal = splat (1.0 / s.divisorUp);
+            l.downReciprocal = splat (1.0 / s.divisorDown);
             l.s1 = pair (s.s1[0], s.s1[1]);
             l.s2 = pair (s.s2[0], s.s2[1]);
             const double t = s.smoothed ? s.rampL.current : s.steppedGain;
-            l.t = splat (t);
+            l.k = splat (t / (t >= 0.0 ? s.divisorUp : s.divisorDown));
             l.useLp = mask (s.output == 0);
             l.useBp = mask (s.output == 1);
             l.useHp = mask (s.output == 2);
@@ -294,7 +296,10 @@ private:
                         }
                     }
                     if (s.smoothed)
-                        lanes[b].t = pair (tL, tR);
+                    {
+                        const Pair t = pair (tL, tR);
+                        lanes[b].k = mul (t, nonNegative (t, lanes[b].upReciprocal, lanes[b].downReciprocal));
+                    }
                 }
 
                 x = step (lanes[b], x);

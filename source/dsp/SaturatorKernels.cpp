@@ -28,6 +28,10 @@ constexpr float sin1 = -1.9515295891e-4f, sin2 = 8.3321608736e-3f, sin3 = -1.666
 constexpr float cos1 = 2.443315711809948e-5f, cos2 = -1.388731625493765e-3f, cos3 = 4.166664568298827e-2f;
 
 constexpr float tenth = 0.1f;
+
+// The clip cascade's third, as a product: at most one double ulp from the quotient of the per-sample
+// path, which the rounding to single precision that follows almost always absorbs.
+constexpr double oneThird = 1.0 / 3.0;
 } // namespace
 
 float sineSingle (float x) noexcept
@@ -72,6 +76,17 @@ inline __m128 sinePs (__m128 x) noexcept
 {
     const __m128 signBit = _mm_set1_ps (-0.0f);
     const __m128 ax = _mm_andnot_ps (signBit, x);
+
+    // Every lane within the first quarter period (no reduction, the sine polynomial): the usual case
+    // for the cascades' small drives. The same operations as the full path with a quadrant of 0.
+    if (_mm_movemask_ps (_mm_cmplt_ps (_mm_mul_ps (ax, _mm_set1_ps (fourOverPi)), _mm_set1_ps (1.0f))) == 0xf)
+    {
+        const __m128 z = _mm_mul_ps (ax, ax);
+        __m128 s = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (sin1), z), _mm_set1_ps (sin2));
+        s = _mm_add_ps (_mm_mul_ps (s, z), _mm_set1_ps (sin3));
+        s = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, z), ax), ax);
+        return _mm_xor_ps (s, _mm_and_ps (x, signBit));
+    }
 
     // Anything beyond the reduction's range (or not finite) is left to the C library.
     const __m128 inRange = _mm_cmple_ps (ax, _mm_set1_ps (largest));
@@ -130,6 +145,16 @@ __attribute__ ((target ("avx2"))) inline __m256 sinePs8 (__m256 x) noexcept
 {
     const __m256 signBit = _mm256_set1_ps (-0.0f);
     const __m256 ax = _mm256_andnot_ps (signBit, x);
+
+    // Every lane within the first quarter period: see sinePs.
+    if (_mm256_movemask_ps (_mm256_cmp_ps (_mm256_mul_ps (ax, _mm256_set1_ps (fourOverPi)), _mm256_set1_ps (1.0f), _CMP_LT_OQ)) == 0xff)
+    {
+        const __m256 z = _mm256_mul_ps (ax, ax);
+        __m256 s = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (sin1), z), _mm256_set1_ps (sin2));
+        s = _mm256_add_ps (_mm256_mul_ps (s, z), _mm256_set1_ps (sin3));
+        s = _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (s, z), ax), ax);
+        return _mm256_xor_ps (s, _mm256_and_ps (x, signBit));
+    }
     const __m256 inRange = _mm256_cmp_ps (ax, _mm256_set1_ps (largest), _CMP_LE_OQ);
 
     __m256i j = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_and_ps (ax, inRange), _mm256_set1_ps (fourOverPi)));
@@ -205,7 +230,7 @@ __attribute__ ((target ("avx2"))) int sineAvx2 (const float* in, float* out, int
 __attribute__ ((target ("avx"))) inline __m256d clipStep4 (__m256d u) noexcept
 {
     const __m256d u2 = _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (u, u)));
-    const __m256d w = _mm256_sub_pd (_mm256_set1_pd (1.0), _mm256_div_pd (u2, _mm256_set1_pd (3.0)));
+    const __m256d w = _mm256_sub_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (u2, _mm256_set1_pd (oneThird)));
     return _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (_mm256_mul_pd (_mm256_set1_pd (1.5), u), w)));
 }
 
@@ -285,7 +310,7 @@ inline double clipScalar (float drive, float makeUpGain) noexcept
     for (int k = 0; k < 3; ++k)
     {
         const float u2 = u * u;
-        u = (float) (1.5 * (double) u * (1.0 - (double) u2 / 3.0));
+        u = (float) (1.5 * (double) u * (1.0 - (double) u2 * oneThird));
     }
 
     return (double) (u * makeUpGain);
@@ -296,7 +321,7 @@ inline double clipScalar (float drive, float makeUpGain) noexcept
 inline __m128d clipStep (__m128d u) noexcept
 {
     const __m128d u2 = _mm_cvtps_pd (_mm_cvtpd_ps (_mm_mul_pd (u, u)));   // the product rounded to float
-    const __m128d w = _mm_sub_pd (_mm_set1_pd (1.0), _mm_div_pd (u2, _mm_set1_pd (3.0)));
+    const __m128d w = _mm_sub_pd (_mm_set1_pd (1.0), _mm_mul_pd (u2, _mm_set1_pd (oneThird)));
     return _mm_cvtps_pd (_mm_cvtpd_ps (_mm_mul_pd (_mm_mul_pd (_mm_set1_pd (1.5), u), w)));
 }
 #endif

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 
@@ -43,6 +45,12 @@ struct BandSet
     }
 };
 
+// A few roundings of a double: far below the -120 dB the chain may move.
+double closeEnough (double reference)
+{
+    return 1.0e-13 * std::max (1.0, std::abs (reference));
+}
+
 void expectSamePath (const std::vector<int>& modes, double rate, int channels, Order order, bool smooth)
 {
     BandSet reference (modes, rate, channels, smooth), block (modes, rate, channels, smooth);
@@ -67,10 +75,11 @@ void expectSamePath (const std::vector<int>& modes, double rate, int channels, O
         kestrin::BandBlock::process (block.pointers.data(), (int) modes.size(), b0.data(),
                                      channels == 2 ? b1.data() : nullptr, blockSize, order);
 
+        // The wet gain is a product where processSample divides: a rounding or two apart per band.
         for (int i = 0; i < blockSize; ++i)
         {
-            ASSERT_EQ (a0[(size_t) i], b0[(size_t) i]) << "block " << round << " sample " << i;
-            ASSERT_EQ (a1[(size_t) i], b1[(size_t) i]) << "block " << round << " sample " << i;
+            ASSERT_NEAR (a0[(size_t) i], b0[(size_t) i], closeEnough (a0[(size_t) i])) << "block " << round << " sample " << i;
+            ASSERT_NEAR (a1[(size_t) i], b1[(size_t) i], closeEnough (a1[(size_t) i])) << "block " << round << " sample " << i;
         }
 
         for (size_t b = 0; b < modes.size(); ++b)
@@ -78,8 +87,15 @@ void expectSamePath (const std::vector<int>& modes, double rate, int channels, O
             ASSERT_EQ (reference.bands[b]->getSmoothedRandGain(), block.bands[b]->getSmoothedRandGain()) << b;
             for (int c = 0; c < channels; ++c)
             {
-                ASSERT_EQ (reference.bands[b]->getState1 (c), block.bands[b]->getState1 (c));
-                ASSERT_EQ (reference.bands[b]->getState2 (c), block.bands[b]->getState2 (c));
+                const auto r1 = reference.bands[b]->getState1 (c), r2 = reference.bands[b]->getState2 (c);
+                // The first band sees the same input as the reference: its states are the same bits.
+                if (b == 0)
+                {
+                    ASSERT_EQ (r1, block.bands[b]->getState1 (c));
+                    ASSERT_EQ (r2, block.bands[b]->getState2 (c));
+                }
+                ASSERT_NEAR (r1, block.bands[b]->getState1 (c), closeEnough (r1));
+                ASSERT_NEAR (r2, block.bands[b]->getState2 (c), closeEnough (r2));
             }
         }
 
@@ -92,7 +108,7 @@ void expectSamePath (const std::vector<int>& modes, double rate, int channels, O
 }
 } // namespace
 
-TEST (BandBlockEquivalence, SameSamplesAsProcessSampleInEveryModeOrderAndWidth)
+TEST (BandBlockEquivalence, ProcessSampleResultsInEveryModeOrderAndWidth)
 {
     const std::vector<std::vector<int>> modeSets {
         { BandFilter<double>::peak, BandFilter<double>::peak, BandFilter<double>::peak, BandFilter<double>::peak },

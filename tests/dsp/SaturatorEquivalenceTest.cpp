@@ -195,3 +195,33 @@ TEST (SaturatorEquivalence, BaselineVectorPathGivesTheSameSamples)
     EXPECT_EQ (wide, baseline);
     EXPECT_EQ (clipWide, clipBaseline);
 }
+
+TEST (SaturatorEquivalence, ClipCascadeProductForTheThirdStaysWithinAnUlpOfTheQuotient)
+{
+    // The block kernels multiply by a third where the per-sample cascade divides by 3: over a dense
+    // sweep of the clamped range, every output within one single-precision ulp, nearly all identical.
+    std::vector<float> in;
+    for (std::uint32_t bits = 0; bits <= 0x3f800000u; bits += 61)
+    {
+        float f;
+        std::memcpy (&f, &bits, sizeof (f));
+        in.push_back (f);
+        in.push_back (-f);
+    }
+    std::vector<double> block (in.size());
+    kestrin::clipCascadeBlock (in.data(), block.data(), (int) in.size(), kGainCompensate);
+
+    H_617 saturator;
+    std::int64_t worst = 0;
+    size_t differing = 0;
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        const auto reference = saturator.satClipCascade ((double) in[i], 0);
+        if (reference != block[i])
+            ++differing;
+        worst = std::max (worst, ulpDistance ((float) reference, (float) block[i]));
+    }
+    std::printf ("clip cascade: %zu of %zu inputs differ, by at most %lld ulp\n", differing, in.size(), (long long) worst);
+    EXPECT_LE (worst, 1);
+    EXPECT_LT ((double) differing, 1.0e-4 * (double) in.size());
+}
