@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "BandBlock.h"
+#include "FiniteGuard.h"
 
 #include <cmath>
 
@@ -278,12 +279,7 @@ void PluginProcessor::processBlockInDouble (juce::AudioBuffer<double>& buffer, j
     // A host or a plug-in before us can hand over NaN or infinity; one such sample would stay in
     // every recursive filter for good, so the chain only ever sees finite input.
     for (int c = 0; c < numChannels; ++c)
-    {
-        auto* data = buffer.getWritePointer (c);
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (data[i]))
-                data[i] = 0.0;
-    }
+        kestrin::zeroNonFinite (buffer.getWritePointer (c), numSamples);
 
     publishLevels (buffer, true);
 

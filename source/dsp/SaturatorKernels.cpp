@@ -227,24 +227,25 @@ __attribute__ ((target ("avx2"))) int sineAvx2 (const float* in, float* out, int
 }
 
 // Four lanes of one clip cascade for processors with AVX (chosen at run time); the same operations.
-__attribute__ ((target ("avx"))) inline __m256d clipStep4 (__m256d u) noexcept
+// The square and the make-up gain are products of two floats: exact in double, so a float product
+// rounds them the same way.
+__attribute__ ((target ("avx"))) inline __m128 clipStep4 (__m128 u) noexcept
 {
-    const __m256d u2 = _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (u, u)));
+    const __m256d u2 = _mm256_cvtps_pd (_mm_mul_ps (u, u));
     const __m256d w = _mm256_sub_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (u2, _mm256_set1_pd (oneThird)));
-    return _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (_mm256_mul_pd (_mm256_set1_pd (1.5), u), w)));
+    return _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_mul_pd (_mm256_set1_pd (1.5), _mm256_cvtps_pd (u)), w));
 }
 
 __attribute__ ((target ("avx"))) int clipCascadeAvx (const float* drive, double* shaped, int n, float makeUpGain) noexcept
 {
     int i = 0;
-    const __m256d g = _mm256_set1_pd ((double) makeUpGain);
+    const __m128 g = _mm_set1_ps (makeUpGain);
     for (; i + 4 <= n; i += 4)
     {
         const __m128 d = _mm_loadu_ps (drive + i);
-        const __m128 clamped = _mm_max_ps (_mm_min_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (-1.0f));
-        __m256d u = _mm256_cvtps_pd (clamped);
+        __m128 u = _mm_max_ps (_mm_min_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (-1.0f));
         u = clipStep4 (clipStep4 (clipStep4 (u)));
-        _mm256_storeu_pd (shaped + i, _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (u, g))));
+        _mm256_storeu_pd (shaped + i, _mm256_cvtps_pd (_mm_mul_ps (u, g)));
     }
     return i;
 }
@@ -317,12 +318,17 @@ inline double clipScalar (float drive, float makeUpGain) noexcept
 }
 
 #if KESTRIN_SSE2
-// Two lanes of one soft-clip step on single-precision values held in doubles.
-inline __m128d clipStep (__m128d u) noexcept
+// Four lanes of one soft-clip step: the float square and product as in clipStep4, the rest in two
+// double halves.
+inline __m128 clipStep (__m128 u) noexcept
 {
-    const __m128d u2 = _mm_cvtps_pd (_mm_cvtpd_ps (_mm_mul_pd (u, u)));   // the product rounded to float
-    const __m128d w = _mm_sub_pd (_mm_set1_pd (1.0), _mm_mul_pd (u2, _mm_set1_pd (oneThird)));
-    return _mm_cvtps_pd (_mm_cvtpd_ps (_mm_mul_pd (_mm_mul_pd (_mm_set1_pd (1.5), u), w)));
+    const __m128 u2 = _mm_mul_ps (u, u);
+    const __m128d one = _mm_set1_pd (1.0), third = _mm_set1_pd (oneThird), half3 = _mm_set1_pd (1.5);
+    const __m128d wLo = _mm_sub_pd (one, _mm_mul_pd (_mm_cvtps_pd (u2), third));
+    const __m128d wHi = _mm_sub_pd (one, _mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (u2, u2)), third));
+    const __m128d lo = _mm_mul_pd (_mm_mul_pd (half3, _mm_cvtps_pd (u)), wLo);
+    const __m128d hi = _mm_mul_pd (_mm_mul_pd (half3, _mm_cvtps_pd (_mm_movehl_ps (u, u))), wHi);
+    return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
 }
 #endif
 } // namespace
@@ -335,15 +341,15 @@ void clipCascadeBlock (const float* drive, double* shaped, int n, float makeUpGa
     if (cpu::hasAvx())
         i = clipCascadeAvx (drive, shaped, n, makeUpGain);
 
-    const __m128d g = _mm_set1_pd ((double) makeUpGain);
-    for (; i + 2 <= n; i += 2)
+    const __m128 g = _mm_set1_ps (makeUpGain);
+    for (; i + 4 <= n; i += 4)
     {
-        const __m128 d = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (drive + i)));
-        const __m128 clamped = _mm_max_ps (_mm_min_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (-1.0f));
-        __m128d u = _mm_cvtps_pd (clamped);
+        const __m128 d = _mm_loadu_ps (drive + i);
+        __m128 u = _mm_max_ps (_mm_min_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (-1.0f));
         u = clipStep (clipStep (clipStep (u)));
-        // u * makeUpGain in single precision: the exact double product rounded to float.
-        _mm_storeu_pd (shaped + i, _mm_cvtps_pd (_mm_cvtpd_ps (_mm_mul_pd (u, g))));
+        const __m128 out = _mm_mul_ps (u, g);
+        _mm_storeu_pd (shaped + i, _mm_cvtps_pd (out));
+        _mm_storeu_pd (shaped + i + 2, _mm_cvtps_pd (_mm_movehl_ps (out, out)));
     }
    #endif
 
