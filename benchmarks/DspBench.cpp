@@ -1,6 +1,7 @@
 // Nanoseconds per sample (or per stereo frame) of the DSP library's processing paths. The
 // "ns_per_item" counter is the figure benchmarks/README.md tabulates.
 
+#include "BandBlock.h"
 #include "BandFilter.h"
 #include "H617.h"
 #include "MDelayLine2.h"
@@ -14,6 +15,8 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -60,6 +63,33 @@ void BandFilterProcessSample (benchmark::State& state)
     setPerItem (state, 2 * blockSize);   // per sample (one channel)
 }
 BENCHMARK (BandFilterProcessSample)->DenseRange (0, 5)->ArgName ("mode");
+
+// The four bands in series over a stereo block, both channels in vector lanes (the oversampled path):
+// nanoseconds per stereo frame at the band rate.
+void BandBlockFourBands (benchmark::State& state)
+{
+    std::vector<std::unique_ptr<BandFilter<double>>> bands;
+    BandFilter<double>* pointers[4];
+    const double freqs[] { 100.0, 500.0, 1500.0, 7000.0 };
+    for (int b = 0; b < 4; ++b)
+    {
+        bands.push_back (std::make_unique<BandFilter<double>> ("B"));
+        bands.back()->prepare ({ 96000.0, (juce::uint32) blockSize, 2 });
+        bands.back()->setMode (BandFilter<double>::peak);
+        bands.back()->setFreqAndQ (freqs[b], 0.7);
+        bands.back()->setGain (b % 2 == 0 ? 2.0 : -1.2);
+        pointers[b] = bands.back().get();
+    }
+    auto buffer = testSignal();
+    for (auto _ : state)
+    {
+        kestrin::BandBlock::process (pointers, 4, buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize,
+                                     kestrin::BandBlock::Order::frame);
+        benchmark::DoNotOptimize (buffer.getWritePointer (0));
+    }
+    setPerItem (state, blockSize);
+}
+BENCHMARK (BandBlockFourBands);
 
 void SaturatorCascade (benchmark::State& state)
 {

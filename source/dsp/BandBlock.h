@@ -1,10 +1,14 @@
 #pragma once
 
 #include "BandFilter.h"
+#include "CpuFeatures.h"
 
-#if defined (__x86_64__) || defined (_M_X64)
+#if (defined (__x86_64__) || defined (_M_X64)) && (defined (__GNUC__) || defined (__clang__))
  #include <emmintrin.h>
  #define KESTRIN_BAND_SSE2 1
+ #define KESTRIN_BAND_INLINE __attribute__ ((always_inline)) inline
+#else
+ #define KESTRIN_BAND_INLINE inline
 #endif
 
 namespace kestrin
@@ -221,7 +225,7 @@ private:
         Pair g, h, R2g, mix, s1, s2;
         Pair k;                              // the wet gain: drift gain over the divisor
         Pair upReciprocal, downReciprocal;
-        Pair useLp, useBp, useHp, useDry;   // the block's output formula as lane masks
+        Pair useLp, useBp, useHp;            // the block's output formula as lane masks
     };
 
     // One band, one frame: the filter of processSample on both lanes, then the output formula the
@@ -238,14 +242,50 @@ private:
 
         const Pair w = either (either (keep (l.useLp, lp), keep (l.useBp, bp)), keep (l.useHp, hp));
         const Pair wet = mul (w, l.k);
-        return add (keep (l.useDry, mul (x, l.mix)), wet);
+        return add (mul (x, l.mix), wet);   // the dry gain is 0 in the modes without the dry input
     }
 
     template <bool Ramping>
     static void run (Setup* setups, int numBands, double* left, double* right, int numSamples, int numChannels,
                      Order order) noexcept
     {
-        Lanes lanes[maxBands];
+        // The usual counts (the four bands, the transformer's two) with the band loop unrolled; with AVX
+        // the same arithmetic in the three-operand encoding.
+       #if KESTRIN_BAND_SSE2
+        if (cpu::hasAvx())
+        {
+            switch (numBands)
+            {
+                case 4:  runAvx<Ramping, 4> (setups, numBands, left, right, numSamples, numChannels, order); return;
+                case 2:  runAvx<Ramping, 2> (setups, numBands, left, right, numSamples, numChannels, order); return;
+                default: runAvx<Ramping, 0> (setups, numBands, left, right, numSamples, numChannels, order); return;
+            }
+        }
+       #endif
+        switch (numBands)
+        {
+            case 4:  runBody<Ramping, 4> (setups, numBands, left, right, numSamples, numChannels, order); return;
+            case 2:  runBody<Ramping, 2> (setups, numBands, left, right, numSamples, numChannels, order); return;
+            default: runBody<Ramping, 0> (setups, numBands, left, right, numSamples, numChannels, order); return;
+        }
+    }
+
+   #if KESTRIN_BAND_SSE2
+    template <bool Ramping, int FixedBands>
+    __attribute__ ((target ("avx"))) static void runAvx (Setup* setups, int numBands, double* left, double* right,
+                                                          int numSamples, int numChannels, Order order) noexcept
+    {
+        runBody<Ramping, FixedBands> (setups, numBands, left, right, numSamples, numChannels, order);
+    }
+   #endif
+
+    // FixedBands: the band count known when compiled, or 0 for numBands.
+    template <bool Ramping, int FixedBands>
+    KESTRIN_BAND_INLINE static void runBody (Setup* setups, int numBandsGiven, double* left, double* right, int numSamples,
+                                             int numChannels, Order order) noexcept
+    {
+        const int numBands = FixedBands > 0 ? FixedBands : numBandsGiven;
+        Lanes lanes[FixedBands > 0 ? FixedBands : maxBands];
 
         for (int b = 0; b < numBands; ++b)
         {
@@ -254,7 +294,7 @@ private:
             l.g = splat (s.g);
             l.h = splat (s.h);
             l.R2g = splat (s.R2g);
-            l.mix = splat (s.bandMixGain);
+            l.mix = splat (s.mixes ? s.bandMixGain : 0.0);
             l.upReciprocal = splat (1.0 / s.divisorUp);
             l.downReciprocal = splat (1.0 / s.divisorDown);
             l.s1 = pair (s.s1[0], s.s1[1]);
@@ -264,7 +304,6 @@ private:
             l.useLp = mask (s.output == 0);
             l.useBp = mask (s.output == 1);
             l.useHp = mask (s.output == 2);
-            l.useDry = mask (s.mixes);
         }
 
         const bool frameOrder = order == Order::frame;

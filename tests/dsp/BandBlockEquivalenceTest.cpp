@@ -145,3 +145,33 @@ TEST (BandBlockEquivalence, BandsPreparedForFewerChannelsPassTheRestThrough)
     EXPECT_EQ (a1, b1);
     EXPECT_EQ (b1, std::vector<double> (256, -0.5));
 }
+
+TEST (BandBlockEquivalence, BaselinePathGivesTheSameSamplesAsTheAvxPath)
+{
+    // Four, two and three bands (the unrolled counts and the general loop), ramping and held.
+    const std::vector<std::vector<int>> modeSets {
+        { BandFilter<double>::lowShelf, BandFilter<double>::peak, BandFilter<double>::peak, BandFilter<double>::highShelf },
+        { BandFilter<double>::peak, BandFilter<double>::highPass },
+        { BandFilter<double>::lowPass, BandFilter<double>::bandPass, BandFilter<double>::peak },
+    };
+    for (const auto& modes : modeSets)
+        for (bool smooth : { false, true })
+        {
+            BandSet wide (modes, 96000.0, 2, smooth), baseline (modes, 96000.0, 2, smooth);
+            std::vector<double> w0 (700), w1 (700);
+            for (size_t i = 0; i < w0.size(); ++i)
+            {
+                w0[i] = std::sin (0.01 * (double) (i * i % 977));
+                w1[i] = 0.5 * std::cos (0.3 * (double) i);
+            }
+            auto b0 = w0, b1 = w1;
+
+            kestrin::BandBlock::process (wide.pointers.data(), (int) modes.size(), w0.data(), w1.data(), 700, Order::frame);
+            kestrin::cpu::avxOverride() = 0;
+            kestrin::BandBlock::process (baseline.pointers.data(), (int) modes.size(), b0.data(), b1.data(), 700, Order::frame);
+            kestrin::cpu::avxOverride() = -1;
+
+            EXPECT_EQ (w0, b0) << modes.size() << " bands, smooth " << smooth;
+            EXPECT_EQ (w1, b1) << modes.size() << " bands, smooth " << smooth;
+        }
+}
