@@ -22,10 +22,9 @@ namespace kestrin
 // all bands advance sample by sample together, so their recursions overlap. Each band's drift ramp
 // still advances once per processSample call it stands for (twice per stereo frame), and the output
 // formula is chosen once per block from the band's mode. Coefficients, mode and drift target are
-// taken at the start of the block. The states are the per-sample path's to the bit (for the same
-// input); the wet output multiplies by the drift gain over the resonance taken once per block (or,
-// while the ramp moves, by the gain times the resonance's reciprocal) where processSample divides
-// per sample: a rounding or two apart, some 300 dB below the signal.
+// taken at the start of the block. The arithmetic differs from processSample's (see Lanes): outputs
+// and states agree with the per-sample path's to within roundings of a double, some 250 dB below
+// the signal, never bit for bit.
 class BandBlock
 {
 public:
@@ -192,12 +191,9 @@ private:
     using Pair = __m128d;
     static Pair pair (double a, double b) noexcept          { return _mm_set_pd (b, a); }
     static Pair splat (double a) noexcept                   { return _mm_set1_pd (a); }
-    static Pair mask (bool on) noexcept                     { return _mm_castsi128_pd (_mm_set1_epi64x (on ? -1 : 0)); }
     static Pair add (Pair a, Pair b) noexcept               { return _mm_add_pd (a, b); }
     static Pair sub (Pair a, Pair b) noexcept               { return _mm_sub_pd (a, b); }
     static Pair mul (Pair a, Pair b) noexcept               { return _mm_mul_pd (a, b); }
-    static Pair keep (Pair m, Pair a) noexcept              { return _mm_and_pd (m, a); }
-    static Pair either (Pair a, Pair b) noexcept            { return _mm_or_pd (a, b); }
     static Pair nonNegative (Pair t, Pair a, Pair b) noexcept
     {
         const Pair m = _mm_cmpge_pd (t, _mm_setzero_pd());
@@ -209,40 +205,56 @@ private:
     struct Pair { double a, b; };
     static Pair pair (double a, double b) noexcept          { return { a, b }; }
     static Pair splat (double a) noexcept                   { return { a, a }; }
-    static Pair mask (bool on) noexcept                     { return { on ? 1.0 : 0.0, on ? 1.0 : 0.0 }; }
     static Pair add (Pair x, Pair y) noexcept               { return { x.a + y.a, x.b + y.b }; }
     static Pair sub (Pair x, Pair y) noexcept               { return { x.a - y.a, x.b - y.b }; }
     static Pair mul (Pair x, Pair y) noexcept               { return { x.a * y.a, x.b * y.b }; }
-    static Pair keep (Pair m, Pair x) noexcept              { return { m.a != 0.0 ? x.a : 0.0, m.b != 0.0 ? x.b : 0.0 }; }
-    static Pair either (Pair x, Pair y) noexcept            { return { x.a + y.a, x.b + y.b }; }   // one of them is 0
     static Pair nonNegative (Pair t, Pair x, Pair y) noexcept { return { t.a >= 0.0 ? x.a : y.a, t.b >= 0.0 ? x.b : y.b }; }
     static double lane0 (Pair p) noexcept { return p.a; }
     static double lane1 (Pair p) noexcept { return p.b; }
    #endif
 
+    // One band's recursion written out as a two-state update: s' = A s + b x, y = c s + d x. The same
+    // filter as processSample's chain of eleven dependent operations, but the state's own loop is three
+    // deep (a product and two sums), so the band no longer waits on its previous sample's output
+    // formula. The coefficients are processSample's g, h and R2 + g multiplied out in double: the
+    // states drift from the per-sample path's by roundings only, far below anything audible.
     struct Lanes
     {
-        Pair g, h, R2g, mix, s1, s2;
-        Pair k;                              // the wet gain: drift gain over the divisor
+        Pair a11, a12, a21, a22, b1, b2;     // the state update
+        Pair c1, c2, cx;                     // the output with the block's wet gain folded in
+        Pair w1, w2, wx, mix;                // the wet output before the gain, and the dry gain
+        Pair s1, s2;
         Pair upReciprocal, downReciprocal;
-        Pair useLp, useBp, useHp;            // the block's output formula as lane masks
     };
 
-    // One band, one frame: the filter of processSample on both lanes, then the output formula the
-    // block's mode chose, selected by masks rather than by a branch or a call.
+    // The output formula's wet term (lp, bp or hp) as a combination of the states and the input.
+    static void wetWeights (const Setup& s, double& w1, double& w2, double& wx) noexcept
+    {
+        const double g = s.g, h = s.h, R2g = s.R2g;
+        switch (s.output)
+        {
+            case 0:  wx = g * g * h; w1 = g - g * g * h * R2g; w2 = 1.0 - g * g * h; break;   // lp
+            case 1:  wx = g * h;     w1 = 1.0 - g * h * R2g;   w2 = -g * h;          break;   // bp
+            default: wx = h;         w1 = -h * R2g;            w2 = -h;              break;   // hp
+        }
+    }
+
+    static void fold (Lanes& l, Pair k) noexcept
+    {
+        l.c1 = mul (k, l.w1);
+        l.c2 = mul (k, l.w2);
+        l.cx = add (l.mix, mul (k, l.wx));
+    }
+
+    // One band, one frame, both lanes.
     static Pair step (Lanes& l, Pair x) noexcept
     {
-        const Pair hp = mul (sub (sub (x, mul (l.R2g, l.s1)), l.s2), l.h);
-        const Pair ghp = mul (l.g, hp);
-        const Pair bp = add (ghp, l.s1);
-        l.s1 = add (ghp, bp);
-        const Pair gbp = mul (l.g, bp);
-        const Pair lp = add (gbp, l.s2);
-        l.s2 = add (gbp, lp);
-
-        const Pair w = either (either (keep (l.useLp, lp), keep (l.useBp, bp)), keep (l.useHp, hp));
-        const Pair wet = mul (w, l.k);
-        return add (mul (x, l.mix), wet);   // the dry gain is 0 in the modes without the dry input
+        const Pair y = add (mul (l.cx, x), add (mul (l.c1, l.s1), mul (l.c2, l.s2)));
+        const Pair n1 = add (add (mul (l.a11, l.s1), mul (l.a12, l.s2)), mul (l.b1, x));
+        const Pair n2 = add (add (mul (l.a21, l.s1), mul (l.a22, l.s2)), mul (l.b2, x));
+        l.s1 = n1;
+        l.s2 = n2;
+        return y;
     }
 
     template <bool Ramping>
@@ -291,19 +303,27 @@ private:
         {
             const auto& s = setups[b];
             auto& l = lanes[b];
-            l.g = splat (s.g);
-            l.h = splat (s.h);
-            l.R2g = splat (s.R2g);
+            const double g = s.g, h = s.h, R2g = s.R2g;
+            const double gh2 = 2.0 * g * h, ggh2 = 2.0 * g * g * h;
+            l.a11 = splat (1.0 - gh2 * R2g);
+            l.a12 = splat (-gh2);
+            l.b1 = splat (gh2);
+            l.a21 = splat (2.0 * g - ggh2 * R2g);
+            l.a22 = splat (1.0 - ggh2);
+            l.b2 = splat (ggh2);
+
+            double w1, w2, wx;
+            wetWeights (s, w1, w2, wx);
+            l.w1 = splat (w1);
+            l.w2 = splat (w2);
+            l.wx = splat (wx);
             l.mix = splat (s.mixes ? s.bandMixGain : 0.0);
             l.upReciprocal = splat (1.0 / s.divisorUp);
             l.downReciprocal = splat (1.0 / s.divisorDown);
             l.s1 = pair (s.s1[0], s.s1[1]);
             l.s2 = pair (s.s2[0], s.s2[1]);
             const double t = s.smoothed ? s.rampL.current : s.steppedGain;
-            l.k = splat (t / (t >= 0.0 ? s.divisorUp : s.divisorDown));
-            l.useLp = mask (s.output == 0);
-            l.useBp = mask (s.output == 1);
-            l.useHp = mask (s.output == 2);
+            fold (l, splat (t / (t >= 0.0 ? s.divisorUp : s.divisorDown)));
         }
 
         const bool frameOrder = order == Order::frame;
@@ -337,7 +357,7 @@ private:
                     if (s.smoothed)
                     {
                         const Pair t = pair (tL, tR);
-                        lanes[b].k = mul (t, nonNegative (t, lanes[b].upReciprocal, lanes[b].downReciprocal));
+                        fold (lanes[b], mul (t, nonNegative (t, lanes[b].upReciprocal, lanes[b].downReciprocal)));
                     }
                 }
 

@@ -75,7 +75,7 @@ void expectSamePath (const std::vector<int>& modes, double rate, int channels, O
         kestrin::BandBlock::process (block.pointers.data(), (int) modes.size(), b0.data(),
                                      channels == 2 ? b1.data() : nullptr, blockSize, order);
 
-        // The wet gain is a product where processSample divides: a rounding or two apart per band.
+        // The block path's two-state update and folded wet gain: roundings apart from processSample.
         for (int i = 0; i < blockSize; ++i)
         {
             ASSERT_NEAR (a0[(size_t) i], b0[(size_t) i], closeEnough (a0[(size_t) i])) << "block " << round << " sample " << i;
@@ -88,12 +88,6 @@ void expectSamePath (const std::vector<int>& modes, double rate, int channels, O
             for (int c = 0; c < channels; ++c)
             {
                 const auto r1 = reference.bands[b]->getState1 (c), r2 = reference.bands[b]->getState2 (c);
-                // The first band sees the same input as the reference: its states are the same bits.
-                if (b == 0)
-                {
-                    ASSERT_EQ (r1, block.bands[b]->getState1 (c));
-                    ASSERT_EQ (r2, block.bands[b]->getState2 (c));
-                }
                 ASSERT_NEAR (r1, block.bands[b]->getState1 (c), closeEnough (r1));
                 ASSERT_NEAR (r2, block.bands[b]->getState2 (c), closeEnough (r2));
             }
@@ -174,4 +168,45 @@ TEST (BandBlockEquivalence, BaselinePathGivesTheSameSamplesAsTheAvxPath)
             EXPECT_EQ (w0, b0) << modes.size() << " bands, smooth " << smooth;
             EXPECT_EQ (w1, b1) << modes.size() << " bands, smooth " << smooth;
         }
+}
+
+TEST (BandBlockEquivalence, LowCornersAtTheHighestRateStayFarBelowTheSignal)
+{
+    // The two-state update is at its least precise where g is smallest: 20 Hz bands at 384 kHz, a
+    // narrow and a wide resonance, over two seconds of loud noise.
+    for (double q : { 0.3, 4.0 })
+    {
+        BandSet reference ({ BandFilter<double>::lowShelf, BandFilter<double>::peak }, 384000.0, 2, false);
+        BandSet block ({ BandFilter<double>::lowShelf, BandFilter<double>::peak }, 384000.0, 2, false);
+        for (auto* set : { &reference, &block })
+            for (auto& band : set->bands)
+            {
+                band->setFreqAndQ (20.0, q);
+                band->setGain (2.0);
+            }
+
+        std::mt19937 rng (5u);
+        std::normal_distribution<double> noise (0.0, 1.0);
+        double error = 0.0, signal = 0.0;
+        for (int round = 0; round < 1500; ++round)
+        {
+            std::vector<double> a0 (512), a1 (512);
+            for (size_t i = 0; i < 512; ++i)
+            {
+                a0[i] = noise (rng);
+                a1[i] = noise (rng);
+            }
+            auto b0 = a0, b1 = a1;
+            kestrin::BandBlock::processPerSample (reference.pointers.data(), 2, a0.data(), a1.data(), 512, Order::frame);
+            kestrin::BandBlock::process (block.pointers.data(), 2, b0.data(), b1.data(), 512, Order::frame);
+            for (size_t i = 0; i < 512; ++i)
+            {
+                error += (a0[i] - b0[i]) * (a0[i] - b0[i]) + (a1[i] - b1[i]) * (a1[i] - b1[i]);
+                signal += a0[i] * a0[i] + a1[i] * a1[i];
+            }
+        }
+        const double db = 10.0 * std::log10 (std::max (error, 1.0e-300) / signal);
+        std::printf ("20 Hz at 384 kHz, q %g: block path %.1f dB from processSample\n", q, db);
+        EXPECT_LT (db, -200.0);
+    }
 }
