@@ -2,6 +2,7 @@
 
 #include "BandBlock.h"
 #include "FiniteGuard.h"
+#include "SaturatorChain.h"
 
 #include <cmath>
 
@@ -311,10 +312,8 @@ void PluginProcessor::processBlockInDouble (juce::AudioBuffer<double>& buffer, j
 
     driveInGain->process (buffer);
 
-    biasSaturator.process (buffer);
-
-    soul.process (buffer);
-    o2.process (buffer);
+    // The bias saturator, Soul and O2 in series, their DC trackers side by side.
+    kestrin::SaturatorChain::process (biasSaturator, soul, o2, buffer);
     driveOutGain->process (buffer);
 
     // 4. Output filters, polarity and level.

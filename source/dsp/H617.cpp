@@ -4,6 +4,7 @@
 #include "SaturatorKernels.h"
 #include "SinglePrecision.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -163,91 +164,143 @@ void H_617::renderStereo (double* left, double* right, int numSamples) noexcept
 
 void H_617::renderChannels (double* left, double* right, int numSamples) noexcept
 {
-    if (render != &H_617::satRender)
+    if (! isRendering())
         return;
 
     adoptVolumeTarget();
 
-    const bool sine = stageMode == sineCascade;
-    double* const io[2] { left, right };
+    Chunk chunk;
+    H_617* self[] { this };
+    Chunk* chunks[] { &chunk };
 
-    constexpr int chunk = 256;
-    float v[2][chunk], drive[2][chunk], e[2][chunk];
-    double shaped[2][chunk];
-
-    for (int start = 0; start < numSamples; start += chunk)
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        const int n = std::min (chunk, numSamples - start);
+        const int n = std::min (chunkSize, numSamples - start);
+        shape (chunk, left != nullptr ? left + start : nullptr, right != nullptr ? right + start : nullptr, n);
+        if (isSineCascade())
+            trackDc (self, chunks, 1);
+        finish (chunk);
+    }
+}
 
+void H_617::shape (Chunk& chunk, double* left, double* right, int n) noexcept
+{
+    chunk.io[0] = left;
+    chunk.io[1] = right;
+    chunk.n = n;
+
+    float drive[chunkSize];
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const double* x = chunk.io[c];
+        if (x == nullptr)
+        {
+            // A missing channel still runs through the joint tracker loop: on zeros, and its state is
+            // not kept.
+            std::fill (chunk.e[c], chunk.e[c] + n, 0.0f);
+            continue;
+        }
+
+        float* v = chunk.v[c];
+        auto& ramp = volumeRamp[c];
+        int i = 0;
+        for (; i < n && ramp.isSmoothing(); ++i)
+            v[i] = (float) ramp.getNextValue();
+        const float held = (float) ramp.getTargetValue();
+        for (; i < n; ++i)
+            v[i] = held;
+
+        for (i = 0; i < n; ++i)
+            drive[i] = (float) ((double) v[i] * x[i]);
+
+        if (isSineCascade())
+            kestrin::sineCascadeBlock (drive, chunk.e[c], n);
+        else
+            kestrin::clipCascadeBlock (drive, chunk.shaped[c], n, kGainCompensate);
+    }
+}
+
+namespace
+{
+// The DC trackers of Count saturators, both channels each: the one recursion, in single precision,
+// all 2 * Count chains side by side. Up to `common` samples every chunk takes part.
+template <int Count>
+void trackTogether (H_617* const* saturators, H_617::Chunk* const* chunks, int common) noexcept
+{
+    float p[Count][2], q[Count][2], z[Count][2];
+    for (int s = 0; s < Count; ++s)
         for (int c = 0; c < 2; ++c)
         {
-            if (io[c] == nullptr)
-                continue;
-
-            const double* x = io[c] + start;
-            auto& ramp = volumeRamp[c];
-            int i = 0;
-            for (; i < n && ramp.isSmoothing(); ++i)
-                v[c][i] = (float) ramp.getNextValue();
-            const float held = (float) ramp.getTargetValue();
-            for (; i < n; ++i)
-                v[c][i] = held;
-
-            for (i = 0; i < n; ++i)
-                drive[c][i] = (float) ((double) v[c][i] * x[i]);
-
-            if (sine)
-                kestrin::sineCascadeBlock (drive[c], e[c], n);
-            else
-                kestrin::clipCascadeBlock (drive[c], shaped[c], n, kGainCompensate);
+            p[s][c] = saturators[s]->dcTracker[c].pole;
+            q[s][c] = 1.0f - p[s][c];
+            z[s][c] = saturators[s]->dcTracker[c].state;
         }
 
-        if (sine)
-        {
-            // The DC trackers: the one recursion, in single precision; both channels' chains side by side.
-            const float p0 = dcTracker[0].pole, q0 = 1.0f - p0;
-            const float p1 = dcTracker[1].pole, q1 = 1.0f - p1;
-            float z0 = dcTracker[0].state, z1 = dcTracker[1].state;
-
-            if (left != nullptr && right != nullptr)
+    for (int i = 0; i < common; ++i)
+        for (int s = 0; s < Count; ++s)
+            for (int c = 0; c < 2; ++c)
             {
-                for (int i = 0; i < n; ++i)
-                {
-                    z0 = q0 * e[0][i] + p0 * z0;
-                    z1 = q1 * e[1][i] + p1 * z1;
-                    shaped[0][i] = (double) ((e[0][i] - z0) * kAltGainCompensate);
-                    shaped[1][i] = (double) ((e[1][i] - z1) * kAltGainCompensate);
-                }
-            }
-            else if (left != nullptr)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    z0 = q0 * e[0][i] + p0 * z0;
-                    shaped[0][i] = (double) ((e[0][i] - z0) * kAltGainCompensate);
-                }
-            }
-            else if (right != nullptr)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    z1 = q1 * e[1][i] + p1 * z1;
-                    shaped[1][i] = (double) ((e[1][i] - z1) * kAltGainCompensate);
-                }
+                const float e = chunks[s]->e[c][i];
+                z[s][c] = q[s][c] * e + p[s][c] * z[s][c];
+                chunks[s]->shaped[c][i] = (double) ((e - z[s][c]) * kAltGainCompensate);
             }
 
-            dcTracker[0].state = z0;
-            dcTracker[1].state = z1;
-        }
+    for (int s = 0; s < Count; ++s)
+        for (int c = 0; c < 2; ++c)
+            if (chunks[s]->io[c] != nullptr)
+                saturators[s]->dcTracker[c].state = z[s][c];
+}
+} // namespace
 
+void H_617::trackDc (H_617* const* saturators, Chunk* const* chunks, int count) noexcept
+{
+    int common = chunkSize;
+    for (int s = 0; s < count; ++s)
+        common = std::min (common, chunks[s]->n);
+
+    switch (count)
+    {
+        case 1:  trackTogether<1> (saturators, chunks, common); break;
+        case 2:  trackTogether<2> (saturators, chunks, common); break;
+        case 3:  trackTogether<3> (saturators, chunks, common); break;
+        case 4:  trackTogether<4> (saturators, chunks, common); break;
+        default: return;
+    }
+
+    // Chunks longer than the shortest finish on their own.
+    for (int s = 0; s < count; ++s)
+    {
+        auto& chunk = *chunks[s];
         for (int c = 0; c < 2; ++c)
         {
-            if (io[c] == nullptr)
+            if (chunk.io[c] == nullptr || chunk.n <= common)
                 continue;
-            double* x = io[c] + start;
-            for (int i = 0; i < n; ++i)
-                x[i] = (double) (1.0f - v[c][i]) * x[i] + shaped[c][i];
+            auto& tracker = saturators[s]->dcTracker[c];
+            const float p = tracker.pole, q = 1.0f - p;
+            float z = tracker.state;
+            for (int i = common; i < chunk.n; ++i)
+            {
+                const float e = chunk.e[c][i];
+                z = q * e + p * z;
+                chunk.shaped[c][i] = (double) ((e - z) * kAltGainCompensate);
+            }
+            tracker.state = z;
         }
+    }
+}
+
+void H_617::finish (const Chunk& chunk) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        double* x = chunk.io[c];
+        if (x == nullptr)
+            continue;
+        const float* v = chunk.v[c];
+        const double* shaped = chunk.shaped[c];
+        for (int i = 0; i < chunk.n; ++i)
+            x[i] = (double) (1.0f - v[i]) * x[i] + shaped[i];
     }
 }
 

@@ -141,20 +141,28 @@ __attribute__ ((target ("avx2"))) inline __m256 absPs8 (__m256 v) noexcept
     return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), v);
 }
 
-__attribute__ ((target ("avx2"))) inline __m256 sinePs8 (__m256 x) noexcept
+// Lanes within the first quarter period (no reduction, the sine polynomial): see sinePs.
+__attribute__ ((target ("avx2"))) inline __m256 inFirstQuarter8 (__m256 x) noexcept
+{
+    const __m256 ax = _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x);
+    return _mm256_cmp_ps (_mm256_mul_ps (ax, _mm256_set1_ps (fourOverPi)), _mm256_set1_ps (1.0f), _CMP_LT_OQ);
+}
+
+__attribute__ ((target ("avx2"))) inline __m256 sineQuarter8 (__m256 x) noexcept
 {
     const __m256 signBit = _mm256_set1_ps (-0.0f);
     const __m256 ax = _mm256_andnot_ps (signBit, x);
+    const __m256 z = _mm256_mul_ps (ax, ax);
+    __m256 s = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (sin1), z), _mm256_set1_ps (sin2));
+    s = _mm256_add_ps (_mm256_mul_ps (s, z), _mm256_set1_ps (sin3));
+    s = _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (s, z), ax), ax);
+    return _mm256_xor_ps (s, _mm256_and_ps (x, signBit));
+}
 
-    // Every lane within the first quarter period: see sinePs.
-    if (_mm256_movemask_ps (_mm256_cmp_ps (_mm256_mul_ps (ax, _mm256_set1_ps (fourOverPi)), _mm256_set1_ps (1.0f), _CMP_LT_OQ)) == 0xff)
-    {
-        const __m256 z = _mm256_mul_ps (ax, ax);
-        __m256 s = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (sin1), z), _mm256_set1_ps (sin2));
-        s = _mm256_add_ps (_mm256_mul_ps (s, z), _mm256_set1_ps (sin3));
-        s = _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (s, z), ax), ax);
-        return _mm256_xor_ps (s, _mm256_and_ps (x, signBit));
-    }
+__attribute__ ((target ("avx2"))) inline __m256 sineFull8 (__m256 x) noexcept
+{
+    const __m256 signBit = _mm256_set1_ps (-0.0f);
+    const __m256 ax = _mm256_andnot_ps (signBit, x);
     const __m256 inRange = _mm256_cmp_ps (ax, _mm256_set1_ps (largest), _CMP_LE_OQ);
 
     __m256i j = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_and_ps (ax, inRange), _mm256_set1_ps (fourOverPi)));
@@ -196,9 +204,65 @@ __attribute__ ((target ("avx2"))) inline __m256 sinePs8 (__m256 x) noexcept
     return p;
 }
 
+__attribute__ ((target ("avx2"))) inline __m256 sinePs8 (__m256 x) noexcept
+{
+    return _mm256_movemask_ps (inFirstQuarter8 (x)) == 0xff ? sineQuarter8 (x) : sineFull8 (x);
+}
+
+// Two independent vectors at once, so that their dependency chains overlap.
+__attribute__ ((target ("avx2"))) inline void sinePs8x2 (__m256 x, __m256 y, __m256& sx, __m256& sy) noexcept
+{
+    if (_mm256_movemask_ps (_mm256_and_ps (inFirstQuarter8 (x), inFirstQuarter8 (y))) == 0xff)
+    {
+        sx = sineQuarter8 (x);
+        sy = sineQuarter8 (y);
+    }
+    else
+    {
+        sx = sineFull8 (x);
+        sy = sineFull8 (y);
+    }
+}
+
+// The sine cascade of sineCascadeBlock on two vectors of eight, interleaved.
+__attribute__ ((target ("avx2"))) inline void cascade8x2 (__m256 dx, __m256 dy, __m256& ex, __m256& ey) noexcept
+{
+    const __m256 t = _mm256_set1_ps (tenth);
+    __m256 s1x, s1y;
+    sinePs8x2 (dx, dy, s1x, s1y);
+    __m256 px = _mm256_mul_ps (s1x, s1x), py = _mm256_mul_ps (s1y, s1y);
+    for (int k = 0; k < 6; ++k)
+    {
+        px = _mm256_mul_ps (px, s1x);
+        py = _mm256_mul_ps (py, s1y);
+    }
+    const __m256 ax = _mm256_sub_ps (_mm256_add_ps (s1x, absPs8 (px)), t);
+    const __m256 ay = _mm256_sub_ps (_mm256_add_ps (s1y, absPs8 (py)), t);
+
+    __m256 s2x, s2y;
+    sinePs8x2 (ax, ay, s2x, s2y);
+    const __m256 qx = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (s2x, s2x), s2x), s2x);
+    const __m256 qy = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (s2y, s2y), s2y), s2y);
+    const __m256 bx = _mm256_sub_ps (_mm256_add_ps (s2x, absPs8 (qx)), t);
+    const __m256 by = _mm256_sub_ps (_mm256_add_ps (s2y, absPs8 (qy)), t);
+
+    __m256 s3x, s3y;
+    sinePs8x2 (bx, by, s3x, s3y);
+    ex = _mm256_sub_ps (_mm256_add_ps (absPs8 (_mm256_mul_ps (s3x, s3x)), s3x), t);
+    ey = _mm256_sub_ps (_mm256_add_ps (absPs8 (_mm256_mul_ps (s3y, s3y)), s3y), t);
+}
+
 __attribute__ ((target ("avx2"))) int sineCascadeAvx2 (const float* drive, float* e, int n) noexcept
 {
     int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        __m256 ex, ey;
+        cascade8x2 (_mm256_loadu_ps (drive + i), _mm256_loadu_ps (drive + i + 8), ex, ey);
+        _mm256_storeu_ps (e + i, ex);
+        _mm256_storeu_ps (e + i + 8, ey);
+    }
+
     const __m256 t = _mm256_set1_ps (tenth);
     for (; i + 8 <= n; i += 8)
     {

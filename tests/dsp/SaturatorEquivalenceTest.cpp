@@ -185,15 +185,27 @@ TEST (SaturatorEquivalence, BaselineVectorPathGivesTheSameSamples)
         in[i] = -40.0f + 0.0197f * (float) i;
     std::vector<double> clipWide (4099), clipBaseline (4099);
 
+    // The cascade on small drives (every lane in the first quarter period, the usual case) and on
+    // the whole range.
+    std::vector<float> small (4099), cascadeWide (4099), cascadeBaseline (4099), smallWide (4099), smallBaseline (4099);
+    for (size_t i = 0; i < small.size(); ++i)
+        small[i] = 0.3f * std::sin (0.01f * (float) i);
+
     kestrin::sineBlock (in.data(), wide.data(), (int) in.size());
     kestrin::clipCascadeBlock (in.data(), clipWide.data(), (int) in.size(), kGainCompensate);
+    kestrin::sineCascadeBlock (in.data(), cascadeWide.data(), (int) in.size());
+    kestrin::sineCascadeBlock (small.data(), smallWide.data(), (int) small.size());
     kestrin::cpu::avxOverride() = 0;
     kestrin::sineBlock (in.data(), baseline.data(), (int) in.size());
     kestrin::clipCascadeBlock (in.data(), clipBaseline.data(), (int) in.size(), kGainCompensate);
+    kestrin::sineCascadeBlock (in.data(), cascadeBaseline.data(), (int) in.size());
+    kestrin::sineCascadeBlock (small.data(), smallBaseline.data(), (int) small.size());
     kestrin::cpu::avxOverride() = -1;
 
     EXPECT_EQ (wide, baseline);
     EXPECT_EQ (clipWide, clipBaseline);
+    EXPECT_EQ (cascadeWide, cascadeBaseline);
+    EXPECT_EQ (smallWide, smallBaseline);
 }
 
 TEST (SaturatorEquivalence, ClipCascadeProductForTheThirdStaysWithinAnUlpOfTheQuotient)
