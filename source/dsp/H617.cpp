@@ -211,8 +211,7 @@ void H_617::shape (Chunk& chunk, double* left, double* right, int n) noexcept
         for (; i < n; ++i)
             v[i] = held;
 
-        for (i = 0; i < n; ++i)
-            drive[i] = (float) ((double) v[i] * x[i]);
+        kestrin::driveBlock (v, x, drive, n);
 
         if (isSineCascade())
             kestrin::sineCascadeBlock (drive, chunk.e[c], n);
@@ -297,10 +296,7 @@ void H_617::finish (const Chunk& chunk) noexcept
         double* x = chunk.io[c];
         if (x == nullptr)
             continue;
-        const float* v = chunk.v[c];
-        const double* shaped = chunk.shaped[c];
-        for (int i = 0; i < chunk.n; ++i)
-            x[i] = (double) (1.0f - v[i]) * x[i] + shaped[i];
+        kestrin::blendBlock (chunk.v[c], x, chunk.shaped[c], chunk.n);
     }
 }
 

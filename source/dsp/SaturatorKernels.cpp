@@ -300,9 +300,32 @@ __attribute__ ((target ("avx"))) inline __m128 clipStep4 (__m128 u) noexcept
     return _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_mul_pd (_mm256_set1_pd (1.5), _mm256_cvtps_pd (u)), w));
 }
 
+// Eight lanes: the float square over all eight, the double steps in two halves whose chains overlap.
+__attribute__ ((target ("avx"))) inline __m256 clipStep8 (__m256 u) noexcept
+{
+    const __m256 u2 = _mm256_mul_ps (u, u);
+    const __m256d one = _mm256_set1_pd (1.0), third = _mm256_set1_pd (oneThird), half3 = _mm256_set1_pd (1.5);
+    const __m256d wLo = _mm256_sub_pd (one, _mm256_mul_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (u2)), third));
+    const __m256d wHi = _mm256_sub_pd (one, _mm256_mul_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (u2, 1)), third));
+    const __m256d lo = _mm256_mul_pd (_mm256_mul_pd (half3, _mm256_cvtps_pd (_mm256_castps256_ps128 (u))), wLo);
+    const __m256d hi = _mm256_mul_pd (_mm256_mul_pd (half3, _mm256_cvtps_pd (_mm256_extractf128_ps (u, 1))), wHi);
+    return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (lo)), _mm256_cvtpd_ps (hi), 1);
+}
+
 __attribute__ ((target ("avx"))) int clipCascadeAvx (const float* drive, double* shaped, int n, float makeUpGain) noexcept
 {
     int i = 0;
+    const __m256 g8 = _mm256_set1_ps (makeUpGain);
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 d = _mm256_loadu_ps (drive + i);
+        __m256 u = _mm256_max_ps (_mm256_min_ps (d, _mm256_set1_ps (1.0f)), _mm256_set1_ps (-1.0f));
+        u = clipStep8 (clipStep8 (clipStep8 (u)));
+        const __m256 out = _mm256_mul_ps (u, g8);
+        _mm256_storeu_pd (shaped + i, _mm256_cvtps_pd (_mm256_castps256_ps128 (out)));
+        _mm256_storeu_pd (shaped + i + 4, _mm256_cvtps_pd (_mm256_extractf128_ps (out, 1)));
+    }
+
     const __m128 g = _mm_set1_ps (makeUpGain);
     for (; i + 4 <= n; i += 4)
     {
@@ -310,6 +333,27 @@ __attribute__ ((target ("avx"))) int clipCascadeAvx (const float* drive, double*
         __m128 u = _mm_max_ps (_mm_min_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (-1.0f));
         u = clipStep4 (clipStep4 (clipStep4 (u)));
         _mm256_storeu_pd (shaped + i, _mm256_cvtps_pd (_mm_mul_ps (u, g)));
+    }
+    return i;
+}
+
+// The saturators' drive, (float) (v * x) in double, and blend, (1 - v) in float times x plus the
+// shaped sample in double: four lanes of double at a time.
+__attribute__ ((target ("avx"))) int driveAvx (const float* v, const double* x, float* drive, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (drive + i, _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_cvtps_pd (_mm_loadu_ps (v + i)), _mm256_loadu_pd (x + i))));
+    return i;
+}
+
+__attribute__ ((target ("avx"))) int blendAvx (const float* v, double* x, const double* shaped, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d dry = _mm256_cvtps_pd (_mm_sub_ps (_mm_set1_ps (1.0f), _mm_loadu_ps (v + i)));
+        _mm256_storeu_pd (x + i, _mm256_add_pd (_mm256_mul_pd (dry, _mm256_loadu_pd (x + i)), _mm256_loadu_pd (shaped + i)));
     }
     return i;
 }
@@ -419,5 +463,26 @@ void clipCascadeBlock (const float* drive, double* shaped, int n, float makeUpGa
 
     for (; i < n; ++i)
         shaped[i] = clipScalar (drive[i], makeUpGain);
+}
+void driveBlock (const float* v, const double* x, float* drive, int n) noexcept
+{
+    int i = 0;
+   #if KESTRIN_SSE2
+    if (cpu::hasAvx())
+        i = driveAvx (v, x, drive, n);
+   #endif
+    for (; i < n; ++i)
+        drive[i] = (float) ((double) v[i] * x[i]);
+}
+
+void blendBlock (const float* v, double* x, const double* shaped, int n) noexcept
+{
+    int i = 0;
+   #if KESTRIN_SSE2
+    if (cpu::hasAvx())
+        i = blendAvx (v, x, shaped, n);
+   #endif
+    for (; i < n; ++i)
+        x[i] = (double) (1.0f - v[i]) * x[i] + shaped[i];
 }
 } // namespace kestrin
