@@ -9,6 +9,7 @@
 #include "MasterGain.h"
 #include "O2.h"
 #include "OversamplingStage.h"
+#include "SaturatorKernels.h"
 #include "Soul.h"
 
 #include <benchmark/benchmark.h>
@@ -90,6 +91,28 @@ void BandBlockFourBands (benchmark::State& state)
     setPerItem (state, blockSize);
 }
 BENCHMARK (BandBlockFourBands);
+
+// The block kernels on runs of the given length (the saturator chain's runs are 64 or 128 samples):
+// nanoseconds per sample.
+void CascadeKernel (benchmark::State& state)
+{
+    const int n = (int) state.range (1);
+    std::vector<float> drive ((size_t) n), e ((size_t) n);
+    std::vector<double> shaped ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        drive[(size_t) i] = 0.02f * std::sin (0.05f * (float) i);
+
+    for (auto _ : state)
+    {
+        if (state.range (0) == H_617::sineCascade)
+            kestrin::sineCascadeBlock (drive.data(), e.data(), n);
+        else
+            kestrin::clipCascadeBlock (drive.data(), shaped.data(), n, 0.6f);
+        benchmark::ClobberMemory();
+    }
+    setPerItem (state, n);
+}
+BENCHMARK (CascadeKernel)->ArgsProduct ({ { H_617::clipCascade, H_617::sineCascade }, { 64, 128, 1024 } })->ArgNames ({ "stage", "n" });
 
 void SaturatorCascade (benchmark::State& state)
 {

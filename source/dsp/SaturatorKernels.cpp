@@ -300,33 +300,26 @@ __attribute__ ((target ("avx"))) inline __m128 clipStep4 (__m128 u) noexcept
     return _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_mul_pd (_mm256_set1_pd (1.5), _mm256_cvtps_pd (u)), w));
 }
 
-// Eight lanes: the float square over all eight, the double steps in two halves whose chains overlap.
-__attribute__ ((target ("avx"))) inline __m256 clipStep8 (__m256 u) noexcept
-{
-    const __m256 u2 = _mm256_mul_ps (u, u);
-    const __m256d one = _mm256_set1_pd (1.0), third = _mm256_set1_pd (oneThird), half3 = _mm256_set1_pd (1.5);
-    const __m256d wLo = _mm256_sub_pd (one, _mm256_mul_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (u2)), third));
-    const __m256d wHi = _mm256_sub_pd (one, _mm256_mul_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (u2, 1)), third));
-    const __m256d lo = _mm256_mul_pd (_mm256_mul_pd (half3, _mm256_cvtps_pd (_mm256_castps256_ps128 (u))), wLo);
-    const __m256d hi = _mm256_mul_pd (_mm256_mul_pd (half3, _mm256_cvtps_pd (_mm256_extractf128_ps (u, 1))), wHi);
-    return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (lo)), _mm256_cvtpd_ps (hi), 1);
-}
-
+// The conversions between float and double are the kernel's bottleneck (they share one port), so it
+// stays at four lanes per conversion, two independent vectors interleaved.
 __attribute__ ((target ("avx"))) int clipCascadeAvx (const float* drive, double* shaped, int n, float makeUpGain) noexcept
 {
     int i = 0;
-    const __m256 g8 = _mm256_set1_ps (makeUpGain);
+    const __m128 g = _mm_set1_ps (makeUpGain);
+    const __m128 hi1 = _mm_set1_ps (1.0f), lo1 = _mm_set1_ps (-1.0f);
     for (; i + 8 <= n; i += 8)
     {
-        const __m256 d = _mm256_loadu_ps (drive + i);
-        __m256 u = _mm256_max_ps (_mm256_min_ps (d, _mm256_set1_ps (1.0f)), _mm256_set1_ps (-1.0f));
-        u = clipStep8 (clipStep8 (clipStep8 (u)));
-        const __m256 out = _mm256_mul_ps (u, g8);
-        _mm256_storeu_pd (shaped + i, _mm256_cvtps_pd (_mm256_castps256_ps128 (out)));
-        _mm256_storeu_pd (shaped + i + 4, _mm256_cvtps_pd (_mm256_extractf128_ps (out, 1)));
+        __m128 u = _mm_max_ps (_mm_min_ps (_mm_loadu_ps (drive + i), hi1), lo1);
+        __m128 w = _mm_max_ps (_mm_min_ps (_mm_loadu_ps (drive + i + 4), hi1), lo1);
+        for (int k = 0; k < 3; ++k)
+        {
+            u = clipStep4 (u);
+            w = clipStep4 (w);
+        }
+        _mm256_storeu_pd (shaped + i, _mm256_cvtps_pd (_mm_mul_ps (u, g)));
+        _mm256_storeu_pd (shaped + i + 4, _mm256_cvtps_pd (_mm_mul_ps (w, g)));
     }
 
-    const __m128 g = _mm_set1_ps (makeUpGain);
     for (; i + 4 <= n; i += 4)
     {
         const __m128 d = _mm_loadu_ps (drive + i);
