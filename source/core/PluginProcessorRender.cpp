@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "BandBlock.h"
+#include "BlockLevels.h"
 #include "FiniteGuard.h"
 #include "SaturatorChain.h"
 
@@ -15,18 +16,15 @@ namespace
         return measure > 0.0 ? (double) (float) juce::jmax (-100.0, 20.0 * std::log10 (measure)) : -100.0;
     }
 
-    double peakOf (const juce::AudioBuffer<double>& buffer, int channel)
+    // Peak and RMS of a channel, 0 for a buffer marked silent, an empty one or a missing channel.
+    void peakAndRmsOf (const juce::AudioBuffer<double>& buffer, int channel, double& peak, double& rms)
     {
+        peak = rms = 0.0;
         if (buffer.hasBeenCleared() || buffer.getNumSamples() == 0 || channel >= buffer.getNumChannels())
-            return 0.0;
-        return buffer.getMagnitude (channel, 0, buffer.getNumSamples());
-    }
-
-    double rmsOf (const juce::AudioBuffer<double>& buffer, int channel)
-    {
-        if (buffer.hasBeenCleared() || buffer.getNumSamples() == 0 || channel >= buffer.getNumChannels())
-            return 0.0;
-        return buffer.getRMSLevel (channel, 0, buffer.getNumSamples());
+            return;
+        double meanSquare = 0.0;
+        kestrin::peakAndMeanSquare (buffer.getReadPointer (channel), buffer.getNumSamples(), peak, meanSquare);
+        rms = std::sqrt (meanSquare);
     }
 
     // Keeps the larger of the stored and the new value; the meter timer swaps in -inf to consume it.
@@ -345,8 +343,10 @@ void PluginProcessor::publishLevels (const juce::AudioBuffer<double>& buffer, bo
 
     for (int c = 0; c < channels; ++c)
     {
-        const auto peak = (float) levelInDb (peakOf (buffer, c));
-        const auto rms = (float) levelInDb (rmsOf (buffer, c));
+        double peakValue, rmsValue;
+        peakAndRmsOf (buffer, c, peakValue, rmsValue);
+        const auto peak = (float) levelInDb (peakValue);
+        const auto rms = (float) levelInDb (rmsValue);
         storeMax (levels.maxPeak[c], peak);
         storeMax (levels.maxRms[c], rms);
         levels.lastRms[c].store (c < totalInputChannels.load() ? rms : -100.0f);
