@@ -4,7 +4,7 @@
 #include "CpuFeatures.h"
 
 #if (defined (__x86_64__) || defined (_M_X64)) && (defined (__GNUC__) || defined (__clang__))
- #include <emmintrin.h>
+ #include <immintrin.h>
  #define KESTRIN_BAND_SSE2 1
  #define KESTRIN_BAND_INLINE __attribute__ ((always_inline)) inline
 #else
@@ -57,6 +57,10 @@ public:
 
         if (anyRamp)
             run<true> (setups, numBands, left, right, numSamples, numChannels, order);
+       #if KESTRIN_BAND_SSE2
+        else if (numBands == 4 && numChannels == 2 && cpu::hasAvx2())
+            runStaggered4 (setups, left, right, numSamples);
+       #endif
         else
             run<false> (setups, numBands, left, right, numSamples, numChannels, order);
 
@@ -288,6 +292,105 @@ private:
                                                           int numSamples, int numChannels, Order order) noexcept
     {
         runBody<Ramping, FixedBands> (setups, numBands, left, right, numSamples, numChannels, order);
+    }
+   #endif
+
+   #if KESTRIN_BAND_SSE2
+    // Four bands with held gains over a stereo run, the bands in the four lanes of one vector per
+    // channel, a sample apart: at step i band b works on sample i - b, taking band b - 1's output of
+    // the step before. A band then waits only on its neighbour's output formula (a product and a
+    // sum) instead of on the whole chain of bands before it. Each lane does step's arithmetic in the
+    // same order, so the samples are those of run<false>; the three steps at either end keep the
+    // lanes with no sample of this run from moving their states.
+    __attribute__ ((target ("avx2"))) static void runStaggered4 (Setup* setups, double* left, double* right,
+                                                                 int numSamples) noexcept
+    {
+        alignas (32) double a11[4], a12[4], a21[4], a22[4], b1[4], b2[4], c1[4], c2[4], cx[4];
+        alignas (32) double s1L[4], s2L[4], s1R[4], s2R[4];
+        for (int b = 0; b < 4; ++b)
+        {
+            const auto& s = setups[b];
+            const double g = s.g, h = s.h, R2g = s.R2g;
+            const double gh2 = 2.0 * g * h, ggh2 = 2.0 * g * g * h;
+            a11[b] = 1.0 - gh2 * R2g;
+            a12[b] = -gh2;
+            b1[b] = gh2;
+            a21[b] = 2.0 * g - ggh2 * R2g;
+            a22[b] = 1.0 - ggh2;
+            b2[b] = ggh2;
+
+            double w1, w2, wx;
+            wetWeights (s, w1, w2, wx);
+            const double mix = s.mixes ? s.bandMixGain : 0.0;
+            const double t = s.smoothed ? s.rampL.current : s.steppedGain;
+            const double k = t / (t >= 0.0 ? s.divisorUp : s.divisorDown);
+            // fold's arithmetic, lane by lane.
+            c1[b] = k * w1;
+            c2[b] = k * w2;
+            cx[b] = mix + k * wx;
+
+            s1L[b] = s.s1[0];
+            s2L[b] = s.s2[0];
+            s1R[b] = s.s1[1];
+            s2R[b] = s.s2[1];
+        }
+
+        const __m256d A11 = _mm256_load_pd (a11), A12 = _mm256_load_pd (a12), A21 = _mm256_load_pd (a21),
+                      A22 = _mm256_load_pd (a22), B1 = _mm256_load_pd (b1), B2 = _mm256_load_pd (b2),
+                      C1 = _mm256_load_pd (c1), C2 = _mm256_load_pd (c2), CX = _mm256_load_pd (cx);
+        __m256d S1L = _mm256_load_pd (s1L), S2L = _mm256_load_pd (s2L), S1R = _mm256_load_pd (s1R), S2R = _mm256_load_pd (s2R);
+        __m256d YL = _mm256_setzero_pd(), YR = _mm256_setzero_pd();
+        const __m256d laneIndex = _mm256_set_pd (3.0, 2.0, 1.0, 0.0);
+
+        const int steps = numSamples + 3;
+        for (int i = 0; i < steps; ++i)
+        {
+            const double inL = i < numSamples ? left[i] : 0.0;
+            const double inR = i < numSamples ? right[i] : 0.0;
+            const __m256d XL = _mm256_blend_pd (_mm256_permute4x64_pd (YL, _MM_SHUFFLE (2, 1, 0, 0)), _mm256_set1_pd (inL), 1);
+            const __m256d XR = _mm256_blend_pd (_mm256_permute4x64_pd (YR, _MM_SHUFFLE (2, 1, 0, 0)), _mm256_set1_pd (inR), 1);
+
+            // step(), both channels.
+            YL = _mm256_add_pd (_mm256_mul_pd (CX, XL), _mm256_add_pd (_mm256_mul_pd (C1, S1L), _mm256_mul_pd (C2, S2L)));
+            YR = _mm256_add_pd (_mm256_mul_pd (CX, XR), _mm256_add_pd (_mm256_mul_pd (C1, S1R), _mm256_mul_pd (C2, S2R)));
+            const __m256d N1L = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A11, S1L), _mm256_mul_pd (A12, S2L)), _mm256_mul_pd (B1, XL));
+            const __m256d N2L = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A21, S1L), _mm256_mul_pd (A22, S2L)), _mm256_mul_pd (B2, XL));
+            const __m256d N1R = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A11, S1R), _mm256_mul_pd (A12, S2R)), _mm256_mul_pd (B1, XR));
+            const __m256d N2R = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A21, S1R), _mm256_mul_pd (A22, S2R)), _mm256_mul_pd (B2, XR));
+
+            if (i >= 3 && i < numSamples)
+            {
+                S1L = N1L; S2L = N2L; S1R = N1R; S2R = N2R;
+            }
+            else
+            {
+                // Lane b holds sample i - b: only lanes with 0 <= i - b < numSamples move on.
+                const __m256d active = _mm256_and_pd (_mm256_cmp_pd (laneIndex, _mm256_set1_pd ((double) i), _CMP_LE_OQ),
+                                                      _mm256_cmp_pd (laneIndex, _mm256_set1_pd ((double) (i - numSamples)), _CMP_GT_OQ));
+                S1L = _mm256_blendv_pd (S1L, N1L, active);
+                S2L = _mm256_blendv_pd (S2L, N2L, active);
+                S1R = _mm256_blendv_pd (S1R, N1R, active);
+                S2R = _mm256_blendv_pd (S2R, N2R, active);
+            }
+
+            if (i >= 3)
+            {
+                left[i - 3] = _mm_cvtsd_f64 (_mm_unpackhi_pd (_mm256_extractf128_pd (YL, 1), _mm256_extractf128_pd (YL, 1)));
+                right[i - 3] = _mm_cvtsd_f64 (_mm_unpackhi_pd (_mm256_extractf128_pd (YR, 1), _mm256_extractf128_pd (YR, 1)));
+            }
+        }
+
+        _mm256_store_pd (s1L, S1L);
+        _mm256_store_pd (s2L, S2L);
+        _mm256_store_pd (s1R, S1R);
+        _mm256_store_pd (s2R, S2R);
+        for (int b = 0; b < 4; ++b)
+        {
+            setups[b].s1[0] = s1L[b];
+            setups[b].s2[0] = s2L[b];
+            setups[b].s1[1] = s1R[b];
+            setups[b].s2[1] = s2R[b];
+        }
     }
    #endif
 
