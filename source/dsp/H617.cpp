@@ -4,7 +4,14 @@
 #include "SaturatorKernels.h"
 #include "SinglePrecision.h"
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
+
+#if (defined (__x86_64__) || defined (_M_X64)) && (defined (__GNUC__) || defined (__clang__))
+ #include <immintrin.h>
+ #define KESTRIN_H617_AVX 1
+#endif
 #include <cmath>
 #include <cstring>
 
@@ -222,6 +229,72 @@ void H_617::shape (Chunk& chunk, double* left, double* right, int n) noexcept
 
 namespace
 {
+#if KESTRIN_H617_AVX
+inline __attribute__ ((target ("avx"))) void transpose8 (__m256* r) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xee);
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xee);
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xee);
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xee);
+    r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+
+// Four saturators' eight tracker chains in the eight lanes of one vector: eight samples of each
+// chain are loaded, turned so that each vector holds one sample of every chain, run through the
+// recursion (the scalar loop's operations, lane by lane) and turned back. Returns the samples done.
+__attribute__ ((target ("avx"))) int trackEightAvx (H_617::Chunk* const* chunks, const float (*p)[2],
+                                                   const float (*q)[2], float (*z)[2], int common) noexcept
+{
+    alignas (32) float lanesP[8], lanesQ[8], lanesZ[8];
+    for (int r = 0; r < 8; ++r)
+    {
+        lanesP[r] = p[r / 2][r % 2];
+        lanesQ[r] = q[r / 2][r % 2];
+        lanesZ[r] = z[r / 2][r % 2];
+    }
+    const __m256 P = _mm256_load_ps (lanesP), Q = _mm256_load_ps (lanesQ), gain = _mm256_set1_ps (kAltGainCompensate);
+    __m256 Z = _mm256_load_ps (lanesZ);
+
+    int i = 0;
+    for (; i + 8 <= common; i += 8)
+    {
+        __m256 rows[8];
+        for (int r = 0; r < 8; ++r)
+            rows[r] = _mm256_loadu_ps (chunks[r / 2]->e[r % 2] + i);
+        transpose8 (rows);
+        for (int j = 0; j < 8; ++j)
+        {
+            const __m256 e = rows[j];
+            Z = _mm256_add_ps (_mm256_mul_ps (Q, e), _mm256_mul_ps (P, Z));
+            rows[j] = _mm256_mul_ps (_mm256_sub_ps (e, Z), gain);
+        }
+        transpose8 (rows);
+        for (int r = 0; r < 8; ++r)
+        {
+            double* out = chunks[r / 2]->shaped[r % 2] + i;
+            _mm256_storeu_pd (out, _mm256_cvtps_pd (_mm256_castps256_ps128 (rows[r])));
+            _mm256_storeu_pd (out + 4, _mm256_cvtps_pd (_mm256_extractf128_ps (rows[r], 1)));
+        }
+    }
+
+    _mm256_store_ps (lanesZ, Z);
+    for (int r = 0; r < 8; ++r)
+        z[r / 2][r % 2] = lanesZ[r];
+    return i;
+}
+#endif
+
 // The DC trackers of Count saturators, both channels each: the one recursion, in single precision,
 // all 2 * Count chains side by side. Up to `common` samples every chunk takes part.
 template <int Count>
@@ -236,7 +309,14 @@ void trackTogether (H_617* const* saturators, H_617::Chunk* const* chunks, int c
             z[s][c] = saturators[s]->dcTracker[c].state;
         }
 
-    for (int i = 0; i < common; ++i)
+    int i = 0;
+   #if KESTRIN_H617_AVX
+    if constexpr (Count == 4)
+        if (kestrin::cpu::hasAvx())
+            i = trackEightAvx (chunks, p, q, z, common);
+   #endif
+
+    for (; i < common; ++i)
         for (int s = 0; s < Count; ++s)
             for (int c = 0; c < 2; ++c)
             {
