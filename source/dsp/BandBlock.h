@@ -60,6 +60,8 @@ public:
        #if KESTRIN_BAND_SSE2
         else if (numBands == 4 && numChannels == 2 && cpu::hasAvx2())
             runStaggered4 (setups, left, right, numSamples);
+        else if (numBands == 2 && numChannels == 2 && cpu::hasAvx())
+            runStaggered2 (setups, left, right, numSamples);
        #endif
         else
             run<false> (setups, numBands, left, right, numSamples, numChannels, order);
@@ -295,6 +297,30 @@ private:
     }
    #endif
 
+    // A band's two-state update and its output with a held gain folded in: runBody's and fold's
+    // arithmetic for one lane.
+    static void heldCoefficients (const Setup& s, double& a11, double& a12, double& a21, double& a22, double& b1,
+                                  double& b2, double& c1, double& c2, double& cx) noexcept
+    {
+        const double g = s.g, h = s.h, R2g = s.R2g;
+        const double gh2 = 2.0 * g * h, ggh2 = 2.0 * g * g * h;
+        a11 = 1.0 - gh2 * R2g;
+        a12 = -gh2;
+        b1 = gh2;
+        a21 = 2.0 * g - ggh2 * R2g;
+        a22 = 1.0 - ggh2;
+        b2 = ggh2;
+
+        double w1, w2, wx;
+        wetWeights (s, w1, w2, wx);
+        const double mix = s.mixes ? s.bandMixGain : 0.0;
+        const double t = s.smoothed ? s.rampL.current : s.steppedGain;
+        const double k = t / (t >= 0.0 ? s.divisorUp : s.divisorDown);
+        c1 = k * w1;
+        c2 = k * w2;
+        cx = mix + k * wx;
+    }
+
    #if KESTRIN_BAND_SSE2
     // Four bands with held gains over a stereo run, the bands in the four lanes of one vector per
     // channel, a sample apart: at step i band b works on sample i - b, taking band b - 1's output of
@@ -310,25 +336,7 @@ private:
         for (int b = 0; b < 4; ++b)
         {
             const auto& s = setups[b];
-            const double g = s.g, h = s.h, R2g = s.R2g;
-            const double gh2 = 2.0 * g * h, ggh2 = 2.0 * g * g * h;
-            a11[b] = 1.0 - gh2 * R2g;
-            a12[b] = -gh2;
-            b1[b] = gh2;
-            a21[b] = 2.0 * g - ggh2 * R2g;
-            a22[b] = 1.0 - ggh2;
-            b2[b] = ggh2;
-
-            double w1, w2, wx;
-            wetWeights (s, w1, w2, wx);
-            const double mix = s.mixes ? s.bandMixGain : 0.0;
-            const double t = s.smoothed ? s.rampL.current : s.steppedGain;
-            const double k = t / (t >= 0.0 ? s.divisorUp : s.divisorDown);
-            // fold's arithmetic, lane by lane.
-            c1[b] = k * w1;
-            c2[b] = k * w2;
-            cx[b] = mix + k * wx;
-
+            heldCoefficients (s, a11[b], a12[b], a21[b], a22[b], b1[b], b2[b], c1[b], c2[b], cx[b]);
             s1L[b] = s.s1[0];
             s2L[b] = s.s2[0];
             s1R[b] = s.s1[1];
@@ -390,6 +398,73 @@ private:
             setups[b].s2[0] = s2L[b];
             setups[b].s1[1] = s1R[b];
             setups[b].s2[1] = s2R[b];
+        }
+    }
+   #endif
+
+   #if KESTRIN_BAND_SSE2
+    // Two bands with held gains over a stereo run (the transformer): one vector of lanes
+    // { band 0 left, band 1 left, band 0 right, band 1 right }, band 1 a sample behind band 0, as in
+    // runStaggered4. Same samples as run<false>.
+    __attribute__ ((target ("avx"))) static void runStaggered2 (Setup* setups, double* left, double* right,
+                                                                int numSamples) noexcept
+    {
+        alignas (32) double a11[4], a12[4], a21[4], a22[4], b1[4], b2[4], c1[4], c2[4], cx[4];
+        alignas (32) double s1[4], s2[4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const auto& s = setups[lane % 2];
+            heldCoefficients (s, a11[lane], a12[lane], a21[lane], a22[lane], b1[lane], b2[lane], c1[lane], c2[lane], cx[lane]);
+            s1[lane] = s.s1[lane / 2];
+            s2[lane] = s.s2[lane / 2];
+        }
+
+        const __m256d A11 = _mm256_load_pd (a11), A12 = _mm256_load_pd (a12), A21 = _mm256_load_pd (a21),
+                      A22 = _mm256_load_pd (a22), B1 = _mm256_load_pd (b1), B2 = _mm256_load_pd (b2),
+                      C1 = _mm256_load_pd (c1), C2 = _mm256_load_pd (c2), CX = _mm256_load_pd (cx);
+        __m256d S1 = _mm256_load_pd (s1), S2 = _mm256_load_pd (s2);
+        __m256d Y = _mm256_setzero_pd();
+        const __m256d bandIndex = _mm256_set_pd (1.0, 0.0, 1.0, 0.0);
+
+        const int steps = numSamples + 1;
+        for (int i = 0; i < steps; ++i)
+        {
+            const double inL = i < numSamples ? left[i] : 0.0;
+            const double inR = i < numSamples ? right[i] : 0.0;
+            // Lanes 1 and 3 take lanes 0 and 2 of the last step; lanes 0 and 2 the new input.
+            const __m256d X = _mm256_blend_pd (_mm256_permute_pd (Y, 0), _mm256_set_pd (inR, inR, inL, inL), 0b0101);
+
+            Y = _mm256_add_pd (_mm256_mul_pd (CX, X), _mm256_add_pd (_mm256_mul_pd (C1, S1), _mm256_mul_pd (C2, S2)));
+            const __m256d N1 = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A11, S1), _mm256_mul_pd (A12, S2)), _mm256_mul_pd (B1, X));
+            const __m256d N2 = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A21, S1), _mm256_mul_pd (A22, S2)), _mm256_mul_pd (B2, X));
+
+            if (i >= 1 && i < numSamples)
+            {
+                S1 = N1;
+                S2 = N2;
+            }
+            else
+            {
+                const __m256d active = _mm256_and_pd (_mm256_cmp_pd (bandIndex, _mm256_set1_pd ((double) i), _CMP_LE_OQ),
+                                                      _mm256_cmp_pd (bandIndex, _mm256_set1_pd ((double) (i - numSamples)), _CMP_GT_OQ));
+                S1 = _mm256_blendv_pd (S1, N1, active);
+                S2 = _mm256_blendv_pd (S2, N2, active);
+            }
+
+            if (i >= 1)
+            {
+                const __m128d lo = _mm256_castpd256_pd128 (Y), hi = _mm256_extractf128_pd (Y, 1);
+                left[i - 1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (lo, lo));
+                right[i - 1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (hi, hi));
+            }
+        }
+
+        _mm256_store_pd (s1, S1);
+        _mm256_store_pd (s2, S2);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            setups[lane % 2].s1[lane / 2] = s1[lane];
+            setups[lane % 2].s2[lane / 2] = s2[lane];
         }
     }
    #endif
