@@ -148,15 +148,15 @@ __attribute__ ((target ("avx2"))) inline __m256 inFirstQuarter8 (__m256 x) noexc
     return _mm256_cmp_ps (_mm256_mul_ps (ax, _mm256_set1_ps (fourOverPi)), _mm256_set1_ps (1.0f), _CMP_LT_OQ);
 }
 
+// The polynomial is odd and rounding to nearest is symmetric, so on x itself it gives the sign the
+// full path puts back -- except for -0, whose sign bit is ORed in.
 __attribute__ ((target ("avx2"))) inline __m256 sineQuarter8 (__m256 x) noexcept
 {
-    const __m256 signBit = _mm256_set1_ps (-0.0f);
-    const __m256 ax = _mm256_andnot_ps (signBit, x);
-    const __m256 z = _mm256_mul_ps (ax, ax);
+    const __m256 z = _mm256_mul_ps (x, x);
     __m256 s = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (sin1), z), _mm256_set1_ps (sin2));
     s = _mm256_add_ps (_mm256_mul_ps (s, z), _mm256_set1_ps (sin3));
-    s = _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (s, z), ax), ax);
-    return _mm256_xor_ps (s, _mm256_and_ps (x, signBit));
+    s = _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (s, z), x), x);
+    return _mm256_or_ps (s, _mm256_and_ps (x, _mm256_set1_ps (-0.0f)));
 }
 
 __attribute__ ((target ("avx2"))) inline __m256 sineFull8 (__m256 x) noexcept
@@ -224,7 +224,8 @@ __attribute__ ((target ("avx2"))) inline void sinePs8x2 (__m256 x, __m256 y, __m
     }
 }
 
-// The sine cascade of sineCascadeBlock on two vectors of eight, interleaved.
+// The sine cascade of sineCascadeBlock on two vectors of eight, interleaved. The magnitudes of the even
+// powers are left out: a product of an even number of equal factors is never negative (nor -0).
 __attribute__ ((target ("avx2"))) inline void cascade8x2 (__m256 dx, __m256 dy, __m256& ex, __m256& ey) noexcept
 {
     const __m256 t = _mm256_set1_ps (tenth);
@@ -236,20 +237,20 @@ __attribute__ ((target ("avx2"))) inline void cascade8x2 (__m256 dx, __m256 dy, 
         px = _mm256_mul_ps (px, s1x);
         py = _mm256_mul_ps (py, s1y);
     }
-    const __m256 ax = _mm256_sub_ps (_mm256_add_ps (s1x, absPs8 (px)), t);
-    const __m256 ay = _mm256_sub_ps (_mm256_add_ps (s1y, absPs8 (py)), t);
+    const __m256 ax = _mm256_sub_ps (_mm256_add_ps (s1x, px), t);
+    const __m256 ay = _mm256_sub_ps (_mm256_add_ps (s1y, py), t);
 
     __m256 s2x, s2y;
     sinePs8x2 (ax, ay, s2x, s2y);
     const __m256 qx = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (s2x, s2x), s2x), s2x);
     const __m256 qy = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (s2y, s2y), s2y), s2y);
-    const __m256 bx = _mm256_sub_ps (_mm256_add_ps (s2x, absPs8 (qx)), t);
-    const __m256 by = _mm256_sub_ps (_mm256_add_ps (s2y, absPs8 (qy)), t);
+    const __m256 bx = _mm256_sub_ps (_mm256_add_ps (s2x, qx), t);
+    const __m256 by = _mm256_sub_ps (_mm256_add_ps (s2y, qy), t);
 
     __m256 s3x, s3y;
     sinePs8x2 (bx, by, s3x, s3y);
-    ex = _mm256_sub_ps (_mm256_add_ps (absPs8 (_mm256_mul_ps (s3x, s3x)), s3x), t);
-    ey = _mm256_sub_ps (_mm256_add_ps (absPs8 (_mm256_mul_ps (s3y, s3y)), s3y), t);
+    ex = _mm256_sub_ps (_mm256_add_ps (_mm256_mul_ps (s3x, s3x), s3x), t);
+    ey = _mm256_sub_ps (_mm256_add_ps (_mm256_mul_ps (s3y, s3y), s3y), t);
 }
 
 __attribute__ ((target ("avx2"))) int sineCascadeAvx2 (const float* drive, float* e, int n) noexcept
