@@ -119,6 +119,37 @@ __attribute__ ((target ("avx"))) int firAvx (const double* h, int count, const d
 
     return i;
 }
+// firAvx with each product added to its sum in one fused operation: a third fewer operations, a
+// rounding less per tap (so not the framework's bits, but within roundings of a double of them).
+__attribute__ ((target ("avx2,fma"))) int firFma (const double* h, int count, const double* c, int numPairs, int span,
+                                                  double* out, int outStride) noexcept
+{
+    int i = 0;
+
+    for (; i + 16 <= count; i += 16)
+    {
+        __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd(), a2 = _mm256_setzero_pd(), a3 = _mm256_setzero_pd();
+        const double* lo = h + i;
+        const double* hi = h + i + span;
+
+        for (int j = 0; j < numPairs; ++j)
+        {
+            const __m256d k = _mm256_broadcast_sd (c + j);
+            a0 = _mm256_fmadd_pd (_mm256_add_pd (_mm256_loadu_pd (lo + j),      _mm256_loadu_pd (hi - j)),      k, a0);
+            a1 = _mm256_fmadd_pd (_mm256_add_pd (_mm256_loadu_pd (lo + j + 4),  _mm256_loadu_pd (hi - j + 4)),  k, a1);
+            a2 = _mm256_fmadd_pd (_mm256_add_pd (_mm256_loadu_pd (lo + j + 8),  _mm256_loadu_pd (hi - j + 8)),  k, a2);
+            a3 = _mm256_fmadd_pd (_mm256_add_pd (_mm256_loadu_pd (lo + j + 12), _mm256_loadu_pd (hi - j + 12)), k, a3);
+        }
+
+        double* o = out + i * outStride;
+        storeAvx (o, outStride, a0);
+        storeAvx (o + 4 * outStride, outStride, a1);
+        storeAvx (o + 8 * outStride, outStride, a2);
+        storeAvx (o + 12 * outStride, outStride, a3);
+    }
+
+    return i;
+}
 } // namespace
 #endif
 
@@ -128,7 +159,9 @@ void symmetricEvenFir (const double* h, int count, const double* c, int numPairs
     int done = 0;
 
    #if KESTRIN_X86_64
-    if (cpu::hasAvx())
+    if (cpu::hasFma())
+        done = firFma (h, count, c, numPairs, span, out, outStride);
+    else if (cpu::hasAvx())
         done = firAvx (h, count, c, numPairs, span, out, outStride);
 
     done += firSse2 (h + done, count - done, c, numPairs, span, out + done * outStride, outStride);
