@@ -322,6 +322,44 @@ private:
     }
 
    #if KESTRIN_BAND_SSE2
+    // The lanes of runStaggered4 that hold a sample of the run at step i: lane b holds sample i - b.
+    __attribute__ ((target ("avx2"), always_inline)) static inline __m256d staggerMask (int i, int numSamples) noexcept
+    {
+        const __m256d lane = _mm256_set_pd (3.0, 2.0, 1.0, 0.0);
+        return _mm256_and_pd (_mm256_cmp_pd (lane, _mm256_set1_pd ((double) i), _CMP_LE_OQ),
+                              _mm256_cmp_pd (lane, _mm256_set1_pd ((double) (i - numSamples)), _CMP_GT_OQ));
+    }
+
+    // One step of runStaggered4 for both channels: step()'s arithmetic lane by lane; with `masked`,
+    // only the lanes of `active` move their states.
+    __attribute__ ((target ("avx2"), always_inline)) static inline void stagger4Step (
+        const __m256d* k, double inL, double inR, __m256d& YL, __m256d& YR, __m256d& S1L, __m256d& S2L,
+        __m256d& S1R, __m256d& S2R, __m256d active, bool masked) noexcept
+    {
+        const __m256d A11 = k[0], A12 = k[1], A21 = k[2], A22 = k[3], B1 = k[4], B2 = k[5], C1 = k[6], C2 = k[7], CX = k[8];
+        const __m256d XL = _mm256_blend_pd (_mm256_permute4x64_pd (YL, _MM_SHUFFLE (2, 1, 0, 0)), _mm256_set1_pd (inL), 1);
+        const __m256d XR = _mm256_blend_pd (_mm256_permute4x64_pd (YR, _MM_SHUFFLE (2, 1, 0, 0)), _mm256_set1_pd (inR), 1);
+
+        YL = _mm256_add_pd (_mm256_mul_pd (CX, XL), _mm256_add_pd (_mm256_mul_pd (C1, S1L), _mm256_mul_pd (C2, S2L)));
+        YR = _mm256_add_pd (_mm256_mul_pd (CX, XR), _mm256_add_pd (_mm256_mul_pd (C1, S1R), _mm256_mul_pd (C2, S2R)));
+        const __m256d N1L = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A11, S1L), _mm256_mul_pd (A12, S2L)), _mm256_mul_pd (B1, XL));
+        const __m256d N2L = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A21, S1L), _mm256_mul_pd (A22, S2L)), _mm256_mul_pd (B2, XL));
+        const __m256d N1R = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A11, S1R), _mm256_mul_pd (A12, S2R)), _mm256_mul_pd (B1, XR));
+        const __m256d N2R = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A21, S1R), _mm256_mul_pd (A22, S2R)), _mm256_mul_pd (B2, XR));
+
+        if (masked)
+        {
+            S1L = _mm256_blendv_pd (S1L, N1L, active);
+            S2L = _mm256_blendv_pd (S2L, N2L, active);
+            S1R = _mm256_blendv_pd (S1R, N1R, active);
+            S2R = _mm256_blendv_pd (S2R, N2R, active);
+        }
+        else
+        {
+            S1L = N1L; S2L = N2L; S1R = N1R; S2R = N2R;
+        }
+    }
+
     // Four bands with held gains over a stereo run, the bands in the four lanes of one vector per
     // channel, a sample apart: at step i band b works on sample i - b, taking band b - 1's output of
     // the step before. A band then waits only on its neighbour's output formula (a product and a
@@ -348,43 +386,28 @@ private:
                       C1 = _mm256_load_pd (c1), C2 = _mm256_load_pd (c2), CX = _mm256_load_pd (cx);
         __m256d S1L = _mm256_load_pd (s1L), S2L = _mm256_load_pd (s2L), S1R = _mm256_load_pd (s1R), S2R = _mm256_load_pd (s2R);
         __m256d YL = _mm256_setzero_pd(), YR = _mm256_setzero_pd();
-        const __m256d laneIndex = _mm256_set_pd (3.0, 2.0, 1.0, 0.0);
 
-        const int steps = numSamples + 3;
-        for (int i = 0; i < steps; ++i)
+        const __m256d coefficients[9] { A11, A12, A21, A22, B1, B2, C1, C2, CX };
+        // The first three steps fill the stagger; the middle runs without masks or tests; the last
+        // three drain it.
+        const int head = std::min (3, numSamples);
+        int i = 0;
+        for (; i < head; ++i)
+            stagger4Step (coefficients, left[i], right[i], YL, YR, S1L, S2L, S1R, S2R, staggerMask (i, numSamples), true);
+        for (; i < numSamples; ++i)
         {
-            const double inL = i < numSamples ? left[i] : 0.0;
-            const double inR = i < numSamples ? right[i] : 0.0;
-            const __m256d XL = _mm256_blend_pd (_mm256_permute4x64_pd (YL, _MM_SHUFFLE (2, 1, 0, 0)), _mm256_set1_pd (inL), 1);
-            const __m256d XR = _mm256_blend_pd (_mm256_permute4x64_pd (YR, _MM_SHUFFLE (2, 1, 0, 0)), _mm256_set1_pd (inR), 1);
-
-            // step(), both channels.
-            YL = _mm256_add_pd (_mm256_mul_pd (CX, XL), _mm256_add_pd (_mm256_mul_pd (C1, S1L), _mm256_mul_pd (C2, S2L)));
-            YR = _mm256_add_pd (_mm256_mul_pd (CX, XR), _mm256_add_pd (_mm256_mul_pd (C1, S1R), _mm256_mul_pd (C2, S2R)));
-            const __m256d N1L = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A11, S1L), _mm256_mul_pd (A12, S2L)), _mm256_mul_pd (B1, XL));
-            const __m256d N2L = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A21, S1L), _mm256_mul_pd (A22, S2L)), _mm256_mul_pd (B2, XL));
-            const __m256d N1R = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A11, S1R), _mm256_mul_pd (A12, S2R)), _mm256_mul_pd (B1, XR));
-            const __m256d N2R = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A21, S1R), _mm256_mul_pd (A22, S2R)), _mm256_mul_pd (B2, XR));
-
-            if (i >= 3 && i < numSamples)
-            {
-                S1L = N1L; S2L = N2L; S1R = N1R; S2R = N2R;
-            }
-            else
-            {
-                // Lane b holds sample i - b: only lanes with 0 <= i - b < numSamples move on.
-                const __m256d active = _mm256_and_pd (_mm256_cmp_pd (laneIndex, _mm256_set1_pd ((double) i), _CMP_LE_OQ),
-                                                      _mm256_cmp_pd (laneIndex, _mm256_set1_pd ((double) (i - numSamples)), _CMP_GT_OQ));
-                S1L = _mm256_blendv_pd (S1L, N1L, active);
-                S2L = _mm256_blendv_pd (S2L, N2L, active);
-                S1R = _mm256_blendv_pd (S1R, N1R, active);
-                S2R = _mm256_blendv_pd (S2R, N2R, active);
-            }
-
+            stagger4Step (coefficients, left[i], right[i], YL, YR, S1L, S2L, S1R, S2R, _mm256_setzero_pd(), false);
+            _mm_storeh_pd (left + i - 3, _mm256_extractf128_pd (YL, 1));
+            _mm_storeh_pd (right + i - 3, _mm256_extractf128_pd (YR, 1));
+        }
+        for (; i < numSamples + 3; ++i)
+        {
+            const double inL = i < numSamples ? left[i] : 0.0, inR = i < numSamples ? right[i] : 0.0;
+            stagger4Step (coefficients, inL, inR, YL, YR, S1L, S2L, S1R, S2R, staggerMask (i, numSamples), true);
             if (i >= 3)
             {
-                left[i - 3] = _mm_cvtsd_f64 (_mm_unpackhi_pd (_mm256_extractf128_pd (YL, 1), _mm256_extractf128_pd (YL, 1)));
-                right[i - 3] = _mm_cvtsd_f64 (_mm_unpackhi_pd (_mm256_extractf128_pd (YR, 1), _mm256_extractf128_pd (YR, 1)));
+                _mm_storeh_pd (left + i - 3, _mm256_extractf128_pd (YL, 1));
+                _mm_storeh_pd (right + i - 3, _mm256_extractf128_pd (YR, 1));
             }
         }
 
