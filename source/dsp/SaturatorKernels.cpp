@@ -253,9 +253,117 @@ __attribute__ ((target ("avx2"))) inline void cascade8x2 (__m256 dx, __m256 dy, 
     ey = _mm256_sub_ps (_mm256_add_ps (_mm256_mul_ps (s3y, s3y), s3y), t);
 }
 
-__attribute__ ((target ("avx2"))) int sineCascadeAvx2 (const float* drive, float* e, int n) noexcept
+// Sixteen lanes for processors with AVX-512 (chosen at run time): sinePs8's operations, lane by lane.
+#define KESTRIN_AVX512 __attribute__ ((target ("avx512f,avx512dq")))
+
+KESTRIN_AVX512 inline __mmask16 inFirstQuarter16 (__m512 x) noexcept
+{
+    return _mm512_cmp_ps_mask (_mm512_mul_ps (_mm512_abs_ps (x), _mm512_set1_ps (fourOverPi)), _mm512_set1_ps (1.0f), _CMP_LT_OQ);
+}
+
+KESTRIN_AVX512 inline __m512 sineQuarter16 (__m512 x) noexcept
+{
+    const __m512 z = _mm512_mul_ps (x, x);
+    __m512 s = _mm512_add_ps (_mm512_mul_ps (_mm512_set1_ps (sin1), z), _mm512_set1_ps (sin2));
+    s = _mm512_add_ps (_mm512_mul_ps (s, z), _mm512_set1_ps (sin3));
+    s = _mm512_add_ps (_mm512_mul_ps (_mm512_mul_ps (s, z), x), x);
+    return _mm512_or_ps (s, _mm512_and_ps (x, _mm512_set1_ps (-0.0f)));
+}
+
+KESTRIN_AVX512 inline __m512 sineFull16 (__m512 x) noexcept
+{
+    const __m512 signBit = _mm512_set1_ps (-0.0f);
+    const __m512 ax = _mm512_abs_ps (x);
+    const __mmask16 inRange = _mm512_cmp_ps_mask (ax, _mm512_set1_ps (largest), _CMP_LE_OQ);
+
+    __m512i j = _mm512_cvttps_epi32 (_mm512_mul_ps (_mm512_maskz_mov_ps (inRange, ax), _mm512_set1_ps (fourOverPi)));
+    j = _mm512_and_si512 (_mm512_add_epi32 (j, _mm512_set1_epi32 (1)), _mm512_set1_epi32 (~1));
+    const __m512 y = _mm512_cvtepi32_ps (j);
+
+    __m512 r = _mm512_sub_ps (ax, _mm512_mul_ps (y, _mm512_set1_ps (dp1)));
+    r = _mm512_sub_ps (r, _mm512_mul_ps (y, _mm512_set1_ps (dp2)));
+    r = _mm512_sub_ps (r, _mm512_mul_ps (y, _mm512_set1_ps (dp3)));
+    const __m512 z = _mm512_mul_ps (r, r);
+
+    __m512 c = _mm512_add_ps (_mm512_mul_ps (_mm512_set1_ps (cos1), z), _mm512_set1_ps (cos2));
+    c = _mm512_add_ps (_mm512_mul_ps (c, z), _mm512_set1_ps (cos3));
+    c = _mm512_mul_ps (_mm512_mul_ps (c, z), z);
+    c = _mm512_sub_ps (c, _mm512_mul_ps (_mm512_set1_ps (0.5f), z));
+    c = _mm512_add_ps (c, _mm512_set1_ps (1.0f));
+
+    __m512 s = _mm512_add_ps (_mm512_mul_ps (_mm512_set1_ps (sin1), z), _mm512_set1_ps (sin2));
+    s = _mm512_add_ps (_mm512_mul_ps (s, z), _mm512_set1_ps (sin3));
+    s = _mm512_add_ps (_mm512_mul_ps (_mm512_mul_ps (s, z), r), r);
+
+    const __mmask16 useCos = _mm512_test_epi32_mask (j, _mm512_set1_epi32 (2));
+    __m512 p = _mm512_mask_blend_ps (useCos, s, c);
+
+    const __m512 flip = _mm512_castsi512_ps (_mm512_slli_epi32 (_mm512_and_si512 (j, _mm512_set1_epi32 (4)), 29));
+    p = _mm512_xor_ps (p, _mm512_xor_ps (_mm512_and_ps (x, signBit), flip));
+
+    if (inRange != 0xffff)
+    {
+        alignas (64) float in[16], out[16];
+        _mm512_store_ps (in, x);
+        _mm512_store_ps (out, p);
+        for (int k = 0; k < 16; ++k)
+            if (! (std::fabs (in[k]) <= largest))
+                out[k] = std::sin (in[k]);
+        p = _mm512_load_ps (out);
+    }
+
+    return p;
+}
+
+KESTRIN_AVX512 inline void sinePs16x2 (__m512 x, __m512 y, __m512& sx, __m512& sy) noexcept
+{
+    if ((inFirstQuarter16 (x) & inFirstQuarter16 (y)) == 0xffff)
+    {
+        sx = sineQuarter16 (x);
+        sy = sineQuarter16 (y);
+    }
+    else
+    {
+        sx = sineFull16 (x);
+        sy = sineFull16 (y);
+    }
+}
+
+// cascade8x2 on two vectors of sixteen.
+KESTRIN_AVX512 int sineCascadeAvx512 (const float* drive, float* e, int n) noexcept
 {
     int i = 0;
+    const __m512 t = _mm512_set1_ps (tenth);
+    for (; i + 32 <= n; i += 32)
+    {
+        __m512 s1x, s1y;
+        sinePs16x2 (_mm512_loadu_ps (drive + i), _mm512_loadu_ps (drive + i + 16), s1x, s1y);
+        __m512 px = _mm512_mul_ps (s1x, s1x), py = _mm512_mul_ps (s1y, s1y);
+        for (int k = 0; k < 6; ++k)
+        {
+            px = _mm512_mul_ps (px, s1x);
+            py = _mm512_mul_ps (py, s1y);
+        }
+        const __m512 ax = _mm512_sub_ps (_mm512_add_ps (s1x, px), t);
+        const __m512 ay = _mm512_sub_ps (_mm512_add_ps (s1y, py), t);
+
+        __m512 s2x, s2y;
+        sinePs16x2 (ax, ay, s2x, s2y);
+        const __m512 qx = _mm512_mul_ps (_mm512_mul_ps (_mm512_mul_ps (s2x, s2x), s2x), s2x);
+        const __m512 qy = _mm512_mul_ps (_mm512_mul_ps (_mm512_mul_ps (s2y, s2y), s2y), s2y);
+        const __m512 bx = _mm512_sub_ps (_mm512_add_ps (s2x, qx), t);
+        const __m512 by = _mm512_sub_ps (_mm512_add_ps (s2y, qy), t);
+
+        __m512 s3x, s3y;
+        sinePs16x2 (bx, by, s3x, s3y);
+        _mm512_storeu_ps (e + i, _mm512_sub_ps (_mm512_add_ps (_mm512_mul_ps (s3x, s3x), s3x), t));
+        _mm512_storeu_ps (e + i + 16, _mm512_sub_ps (_mm512_add_ps (_mm512_mul_ps (s3y, s3y), s3y), t));
+    }
+    return i;
+}
+
+__attribute__ ((target ("avx2"))) int sineCascadeAvx2 (const float* drive, float* e, int n, int i) noexcept
+{
     for (; i + 16 <= n; i += 16)
     {
         __m256 ex, ey;
@@ -372,8 +480,10 @@ void sineCascadeBlock (const float* drive, float* e, int n) noexcept
     int i = 0;
 
    #if KESTRIN_SSE2
+    if (cpu::hasAvx512())
+        i = sineCascadeAvx512 (drive, e, n);
     if (cpu::hasAvx2())
-        i = sineCascadeAvx2 (drive, e, n);
+        i = sineCascadeAvx2 (drive, e, n, i);
 
     const __m128 t = _mm_set1_ps (tenth);
     for (; i + 4 <= n; i += 4)

@@ -206,6 +206,15 @@ TEST (SaturatorEquivalence, BaselineVectorPathGivesTheSameSamples)
     EXPECT_EQ (clipWide, clipBaseline);
     EXPECT_EQ (cascadeWide, cascadeBaseline);
     EXPECT_EQ (smallWide, smallBaseline);
+
+    // The AVX2 cascade on its own where the processor would take the AVX-512 one.
+    std::vector<float> cascadeAvx2 (4099), smallAvx2 (4099);
+    kestrin::cpu::avxOverride() = 2;
+    kestrin::sineCascadeBlock (in.data(), cascadeAvx2.data(), (int) in.size());
+    kestrin::sineCascadeBlock (small.data(), smallAvx2.data(), (int) small.size());
+    kestrin::cpu::avxOverride() = -1;
+    EXPECT_EQ (cascadeAvx2, cascadeBaseline);
+    EXPECT_EQ (smallAvx2, smallBaseline);
 }
 
 TEST (SaturatorEquivalence, ClipCascadeProductForTheThirdStaysWithinAnUlpOfTheQuotient)
