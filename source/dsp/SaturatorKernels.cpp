@@ -411,9 +411,8 @@ __attribute__ ((target ("avx"))) inline __m128 clipStep4 (__m128 u) noexcept
 
 // The conversions between float and double are the kernel's bottleneck (they share one port), so it
 // stays at four lanes per conversion, two independent vectors interleaved.
-__attribute__ ((target ("avx"))) int clipCascadeAvx (const float* drive, double* shaped, int n, float makeUpGain) noexcept
+__attribute__ ((target ("avx"))) int clipCascadeAvx (const float* drive, double* shaped, int n, float makeUpGain, int i) noexcept
 {
-    int i = 0;
     const __m128 g = _mm_set1_ps (makeUpGain);
     const __m128 hi1 = _mm_set1_ps (1.0f), lo1 = _mm_set1_ps (-1.0f);
     for (; i + 8 <= n; i += 8)
@@ -435,6 +434,34 @@ __attribute__ ((target ("avx"))) int clipCascadeAvx (const float* drive, double*
         __m128 u = _mm_max_ps (_mm_min_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (-1.0f));
         u = clipStep4 (clipStep4 (clipStep4 (u)));
         _mm256_storeu_pd (shaped + i, _mm256_cvtps_pd (_mm_mul_ps (u, g)));
+    }
+    return i;
+}
+
+// clipStep4 on eight lanes with AVX-512's eight-double conversions (chosen at run time).
+KESTRIN_AVX512 inline __m256 clipStep8 (__m256 u) noexcept
+{
+    const __m512d u2 = _mm512_cvtps_pd (_mm256_mul_ps (u, u));
+    const __m512d w = _mm512_sub_pd (_mm512_set1_pd (1.0), _mm512_mul_pd (u2, _mm512_set1_pd (oneThird)));
+    return _mm512_cvtpd_ps (_mm512_mul_pd (_mm512_mul_pd (_mm512_set1_pd (1.5), _mm512_cvtps_pd (u)), w));
+}
+
+KESTRIN_AVX512 int clipCascadeAvx512 (const float* drive, double* shaped, int n, float makeUpGain) noexcept
+{
+    int i = 0;
+    const __m256 g = _mm256_set1_ps (makeUpGain);
+    const __m256 hi1 = _mm256_set1_ps (1.0f), lo1 = _mm256_set1_ps (-1.0f);
+    for (; i + 16 <= n; i += 16)
+    {
+        __m256 u = _mm256_max_ps (_mm256_min_ps (_mm256_loadu_ps (drive + i), hi1), lo1);
+        __m256 w = _mm256_max_ps (_mm256_min_ps (_mm256_loadu_ps (drive + i + 8), hi1), lo1);
+        for (int k = 0; k < 3; ++k)
+        {
+            u = clipStep8 (u);
+            w = clipStep8 (w);
+        }
+        _mm512_storeu_pd (shaped + i, _mm512_cvtps_pd (_mm256_mul_ps (u, g)));
+        _mm512_storeu_pd (shaped + i + 8, _mm512_cvtps_pd (_mm256_mul_ps (w, g)));
     }
     return i;
 }
@@ -550,8 +577,10 @@ void clipCascadeBlock (const float* drive, double* shaped, int n, float makeUpGa
     int i = 0;
 
    #if KESTRIN_SSE2
+    if (cpu::hasAvx512())
+        i = clipCascadeAvx512 (drive, shaped, n, makeUpGain);
     if (cpu::hasAvx())
-        i = clipCascadeAvx (drive, shaped, n, makeUpGain);
+        i = clipCascadeAvx (drive, shaped, n, makeUpGain, i);
 
     const __m128 g = _mm_set1_ps (makeUpGain);
     for (; i + 4 <= n; i += 4)

@@ -207,14 +207,17 @@ TEST (SaturatorEquivalence, BaselineVectorPathGivesTheSameSamples)
     EXPECT_EQ (cascadeWide, cascadeBaseline);
     EXPECT_EQ (smallWide, smallBaseline);
 
-    // The AVX2 cascade on its own where the processor would take the AVX-512 one.
+    // The AVX and AVX2 kernels on their own where the processor would take the AVX-512 ones.
     std::vector<float> cascadeAvx2 (4099), smallAvx2 (4099);
+    std::vector<double> clipAvx (4099);
     kestrin::cpu::avxOverride() = 2;
     kestrin::sineCascadeBlock (in.data(), cascadeAvx2.data(), (int) in.size());
     kestrin::sineCascadeBlock (small.data(), smallAvx2.data(), (int) small.size());
+    kestrin::clipCascadeBlock (in.data(), clipAvx.data(), (int) in.size(), kGainCompensate);
     kestrin::cpu::avxOverride() = -1;
     EXPECT_EQ (cascadeAvx2, cascadeBaseline);
     EXPECT_EQ (smallAvx2, smallBaseline);
+    EXPECT_EQ (clipAvx, clipBaseline);
 }
 
 TEST (SaturatorEquivalence, ClipCascadeProductForTheThirdStaysWithinAnUlpOfTheQuotient)
