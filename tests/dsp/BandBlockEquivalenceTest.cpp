@@ -161,12 +161,19 @@ TEST (BandBlockEquivalence, BaselinePathGivesTheSameSamplesAsTheAvxPath)
             auto b0 = w0, b1 = w1;
 
             kestrin::BandBlock::process (wide.pointers.data(), (int) modes.size(), w0.data(), w1.data(), 700, Order::frame);
+            // Up to AVX2 as well (the same paths here, kept apart should a wider one come).
+            BandSet avx2 (modes, 96000.0, 2, smooth);
+            auto m0 = b0, m1 = b1;
+            kestrin::cpu::avxOverride() = 2;
+            kestrin::BandBlock::process (avx2.pointers.data(), (int) modes.size(), m0.data(), m1.data(), 700, Order::frame);
             kestrin::cpu::avxOverride() = 0;
             kestrin::BandBlock::process (baseline.pointers.data(), (int) modes.size(), b0.data(), b1.data(), 700, Order::frame);
             kestrin::cpu::avxOverride() = -1;
 
             EXPECT_EQ (w0, b0) << modes.size() << " bands, smooth " << smooth;
             EXPECT_EQ (w1, b1) << modes.size() << " bands, smooth " << smooth;
+            EXPECT_EQ (m0, b0) << modes.size() << " bands, smooth " << smooth;
+            EXPECT_EQ (m1, b1) << modes.size() << " bands, smooth " << smooth;
         }
 }
 
