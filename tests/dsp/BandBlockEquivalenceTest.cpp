@@ -161,7 +161,7 @@ TEST (BandBlockEquivalence, BaselinePathGivesTheSameSamplesAsTheAvxPath)
             auto b0 = w0, b1 = w1;
 
             kestrin::BandBlock::process (wide.pointers.data(), (int) modes.size(), w0.data(), w1.data(), 700, Order::frame);
-            // Up to AVX2 as well (the same paths here, kept apart should a wider one come).
+            // And limited to AVX2, as on processors without AVX-512.
             BandSet avx2 (modes, 96000.0, 2, smooth);
             auto m0 = b0, m1 = b1;
             kestrin::cpu::avxOverride() = 2;
