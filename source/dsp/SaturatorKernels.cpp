@@ -466,19 +466,37 @@ KESTRIN_AVX512 int clipCascadeAvx512 (const float* drive, double* shaped, int n,
     return i;
 }
 
-// The saturators' drive, (float) (v * x) in double, and blend, (1 - v) in float times x plus the
-// shaped sample in double: four lanes of double at a time.
-__attribute__ ((target ("avx"))) int driveAvx (const float* v, const double* x, float* drive, int n) noexcept
+// driveAvx and blendAvx eight doubles at a time with AVX-512.
+KESTRIN_AVX512 int driveAvx512 (const float* v, const double* x, float* drive, int n) noexcept
 {
     int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps (drive + i, _mm512_cvtpd_ps (_mm512_mul_pd (_mm512_cvtps_pd (_mm256_loadu_ps (v + i)), _mm512_loadu_pd (x + i))));
+    return i;
+}
+
+KESTRIN_AVX512 int blendAvx512 (const float* v, double* x, const double* shaped, int n) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m512d dry = _mm512_cvtps_pd (_mm256_sub_ps (_mm256_set1_ps (1.0f), _mm256_loadu_ps (v + i)));
+        _mm512_storeu_pd (x + i, _mm512_add_pd (_mm512_mul_pd (dry, _mm512_loadu_pd (x + i)), _mm512_loadu_pd (shaped + i)));
+    }
+    return i;
+}
+
+// The saturators' drive, (float) (v * x) in double, and blend, (1 - v) in float times x plus the
+// shaped sample in double: four lanes of double at a time.
+__attribute__ ((target ("avx"))) int driveAvx (const float* v, const double* x, float* drive, int n, int i) noexcept
+{
     for (; i + 4 <= n; i += 4)
         _mm_storeu_ps (drive + i, _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_cvtps_pd (_mm_loadu_ps (v + i)), _mm256_loadu_pd (x + i))));
     return i;
 }
 
-__attribute__ ((target ("avx"))) int blendAvx (const float* v, double* x, const double* shaped, int n) noexcept
+__attribute__ ((target ("avx"))) int blendAvx (const float* v, double* x, const double* shaped, int n, int i) noexcept
 {
-    int i = 0;
     for (; i + 4 <= n; i += 4)
     {
         const __m256d dry = _mm256_cvtps_pd (_mm_sub_ps (_mm_set1_ps (1.0f), _mm_loadu_ps (v + i)));
@@ -601,8 +619,10 @@ void driveBlock (const float* v, const double* x, float* drive, int n) noexcept
 {
     int i = 0;
    #if KESTRIN_SSE2
+    if (cpu::hasAvx512())
+        i = driveAvx512 (v, x, drive, n);
     if (cpu::hasAvx())
-        i = driveAvx (v, x, drive, n);
+        i = driveAvx (v, x, drive, n, i);
    #endif
     for (; i < n; ++i)
         drive[i] = (float) ((double) v[i] * x[i]);
@@ -612,8 +632,10 @@ void blendBlock (const float* v, double* x, const double* shaped, int n) noexcep
 {
     int i = 0;
    #if KESTRIN_SSE2
+    if (cpu::hasAvx512())
+        i = blendAvx512 (v, x, shaped, n);
     if (cpu::hasAvx())
-        i = blendAvx (v, x, shaped, n);
+        i = blendAvx (v, x, shaped, n, i);
    #endif
     for (; i < n; ++i)
         x[i] = (double) (1.0f - v[i]) * x[i] + shaped[i];
