@@ -67,8 +67,11 @@ BENCHMARK (BandFilterProcessSample)->DenseRange (0, 5)->ArgName ("mode");
 
 // The four bands in series over a stereo block, both channels in vector lanes (the oversampled path):
 // nanoseconds per stereo frame at the band rate.
+// state.range (0): 1 with the drift gains ramping all the time ("Smooth" on, a redraw every eight
+// blocks, before a ramp of 11025 calls ends), 0 with them held.
 void BandBlockFourBands (benchmark::State& state)
 {
+    const bool ramping = state.range (0) != 0;
     std::vector<std::unique_ptr<BandFilter<double>>> bands;
     BandFilter<double>* pointers[4];
     const double freqs[] { 100.0, 500.0, 1500.0, 7000.0 };
@@ -78,19 +81,25 @@ void BandBlockFourBands (benchmark::State& state)
         bands.back()->prepare ({ 96000.0, (juce::uint32) blockSize, 2 });
         bands.back()->setMode (BandFilter<double>::peak);
         bands.back()->setFreqAndQ (freqs[b], 0.7);
+        bands.back()->setUseSmoothedGain (ramping);
+        bands.back()->setRandDepth (ramping ? 20.0 : 0.0);
         bands.back()->setGain (b % 2 == 0 ? 2.0 : -1.2);
         pointers[b] = bands.back().get();
     }
     auto buffer = testSignal();
+    int block = 0;
     for (auto _ : state)
     {
+        if (ramping && ++block % 8 == 0)
+            for (int b = 0; b < 4; ++b)
+                bands[(size_t) b]->setGain (b % 2 == 0 ? 2.0 : -1.2);   // a fresh drift draw restarts the ramp
         kestrin::BandBlock::process (pointers, 4, buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize,
                                      kestrin::BandBlock::Order::frame);
         benchmark::DoNotOptimize (buffer.getWritePointer (0));
     }
     setPerItem (state, blockSize);
 }
-BENCHMARK (BandBlockFourBands);
+BENCHMARK (BandBlockFourBands)->Arg (0)->Arg (1)->ArgName ("ramping");
 
 // The block kernels on runs of the given length (the saturator chain's runs are 64 or 128 samples):
 // nanoseconds per sample.
