@@ -498,7 +498,7 @@ private:
                                              int numChannels, Order order) noexcept
     {
         const int numBands = FixedBands > 0 ? FixedBands : numBandsGiven;
-        Lanes lanes[FixedBands > 0 ? FixedBands : maxBands];
+        Lanes lanes[(size_t) (FixedBands > 0 ? FixedBands : maxBands)];
 
         for (int b = 0; b < numBands; ++b)
         {

@@ -300,7 +300,7 @@ __attribute__ ((target ("avx"))) int trackEightAvx (H_617::Chunk* const* chunks,
 template <int Count>
 void trackTogether (H_617* const* saturators, H_617::Chunk* const* chunks, int common) noexcept
 {
-    float p[Count][2], q[Count][2], z[Count][2];
+    float p[(size_t) Count][2], q[(size_t) Count][2], z[(size_t) Count][2];
     for (int s = 0; s < Count; ++s)
         for (int c = 0; c < 2; ++c)
         {
