@@ -1,6 +1,7 @@
 // Nanoseconds per sample (or per stereo frame) of the DSP library's processing paths. The
 // "ns_per_item" counter is the figure benchmarks/README.md tabulates.
 
+#include "BandBlock.h"
 #include "BandFilter.h"
 #include "H617.h"
 #include "MDelayLine2.h"
@@ -8,12 +9,15 @@
 #include "MasterGain.h"
 #include "O2.h"
 #include "OversamplingStage.h"
+#include "SaturatorKernels.h"
 #include "Soul.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -60,6 +64,64 @@ void BandFilterProcessSample (benchmark::State& state)
     setPerItem (state, 2 * blockSize);   // per sample (one channel)
 }
 BENCHMARK (BandFilterProcessSample)->DenseRange (0, 5)->ArgName ("mode");
+
+// The four bands in series over a stereo block, both channels in vector lanes (the oversampled path):
+// nanoseconds per stereo frame at the band rate.
+// state.range (0): 1 with the drift gains ramping all the time ("Smooth" on, a redraw every eight
+// blocks, before a ramp of 11025 calls ends), 0 with them held.
+void BandBlockFourBands (benchmark::State& state)
+{
+    const bool ramping = state.range (0) != 0;
+    std::vector<std::unique_ptr<BandFilter<double>>> bands;
+    BandFilter<double>* pointers[4];
+    const double freqs[] { 100.0, 500.0, 1500.0, 7000.0 };
+    for (int b = 0; b < 4; ++b)
+    {
+        bands.push_back (std::make_unique<BandFilter<double>> ("B"));
+        bands.back()->prepare ({ 96000.0, (juce::uint32) blockSize, 2 });
+        bands.back()->setMode (BandFilter<double>::peak);
+        bands.back()->setFreqAndQ (freqs[b], 0.7);
+        bands.back()->setUseSmoothedGain (ramping);
+        bands.back()->setRandDepth (ramping ? 20.0 : 0.0);
+        bands.back()->setGain (b % 2 == 0 ? 2.0 : -1.2);
+        pointers[b] = bands.back().get();
+    }
+    auto buffer = testSignal();
+    int block = 0;
+    for (auto _ : state)
+    {
+        if (ramping && ++block % 8 == 0)
+            for (int b = 0; b < 4; ++b)
+                bands[(size_t) b]->setGain (b % 2 == 0 ? 2.0 : -1.2);   // a fresh drift draw restarts the ramp
+        kestrin::BandBlock::process (pointers, 4, buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize,
+                                     kestrin::BandBlock::Order::frame);
+        benchmark::DoNotOptimize (buffer.getWritePointer (0));
+    }
+    setPerItem (state, blockSize);
+}
+BENCHMARK (BandBlockFourBands)->Arg (0)->Arg (1)->ArgName ("ramping");
+
+// The block kernels on runs of the given length (the saturator chain's runs are 64 or 128 samples):
+// nanoseconds per sample.
+void CascadeKernel (benchmark::State& state)
+{
+    const int n = (int) state.range (1);
+    std::vector<float> drive ((size_t) n), e ((size_t) n);
+    std::vector<double> shaped ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        drive[(size_t) i] = 0.02f * std::sin (0.05f * (float) i);
+
+    for (auto _ : state)
+    {
+        if (state.range (0) == H_617::sineCascade)
+            kestrin::sineCascadeBlock (drive.data(), e.data(), n);
+        else
+            kestrin::clipCascadeBlock (drive.data(), shaped.data(), n, 0.6f);
+        benchmark::ClobberMemory();
+    }
+    setPerItem (state, n);
+}
+BENCHMARK (CascadeKernel)->ArgsProduct ({ { H_617::clipCascade, H_617::sineCascade }, { 64, 128, 1024 } })->ArgNames ({ "stage", "n" });
 
 void SaturatorCascade (benchmark::State& state)
 {

@@ -1,6 +1,9 @@
 #include "PluginProcessor.h"
 
 #include "BandBlock.h"
+#include "BlockLevels.h"
+#include "FiniteGuard.h"
+#include "SaturatorChain.h"
 
 #include <cmath>
 
@@ -13,18 +16,15 @@ namespace
         return measure > 0.0 ? (double) (float) juce::jmax (-100.0, 20.0 * std::log10 (measure)) : -100.0;
     }
 
-    double peakOf (const juce::AudioBuffer<double>& buffer, int channel)
+    // Peak and RMS of a channel, 0 for a buffer marked silent, an empty one or a missing channel.
+    void peakAndRmsOf (const juce::AudioBuffer<double>& buffer, int channel, double& peak, double& rms)
     {
+        peak = rms = 0.0;
         if (buffer.hasBeenCleared() || buffer.getNumSamples() == 0 || channel >= buffer.getNumChannels())
-            return 0.0;
-        return buffer.getMagnitude (channel, 0, buffer.getNumSamples());
-    }
-
-    double rmsOf (const juce::AudioBuffer<double>& buffer, int channel)
-    {
-        if (buffer.hasBeenCleared() || buffer.getNumSamples() == 0 || channel >= buffer.getNumChannels())
-            return 0.0;
-        return buffer.getRMSLevel (channel, 0, buffer.getNumSamples());
+            return;
+        double meanSquare = 0.0;
+        kestrin::peakAndMeanSquare (buffer.getReadPointer (channel), buffer.getNumSamples(), peak, meanSquare);
+        rms = std::sqrt (meanSquare);
     }
 
     // Keeps the larger of the stored and the new value; the meter timer swaps in -inf to consume it.
@@ -289,12 +289,7 @@ void PluginProcessor::processBlockInDouble (juce::AudioBuffer<double>& buffer, j
     // A host or a plug-in before us can hand over NaN or infinity; one such sample would stay in
     // every recursive filter for good, so the chain only ever sees finite input.
     for (int c = 0; c < numChannels; ++c)
-    {
-        auto* data = buffer.getWritePointer (c);
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (data[i]))
-                data[i] = 0.0;
-    }
+        kestrin::zeroNonFinite (buffer.getWritePointer (c), numSamples);
 
     publishLevels (buffer, true);
 
@@ -326,10 +321,8 @@ void PluginProcessor::processBlockInDouble (juce::AudioBuffer<double>& buffer, j
 
     driveInGain->process (buffer);
 
-    biasSaturator.process (buffer);
-
-    soul.process (buffer);
-    o2.process (buffer);
+    // The bias saturator, Soul and O2 in series, their DC trackers side by side.
+    kestrin::SaturatorChain::process (biasSaturator, soul, o2, buffer);
     driveOutGain->process (buffer);
 
     // 4. Output filters, polarity and level.
@@ -361,8 +354,10 @@ void PluginProcessor::publishLevels (const juce::AudioBuffer<double>& buffer, bo
 
     for (int c = 0; c < channels; ++c)
     {
-        const auto peak = (float) levelInDb (peakOf (buffer, c));
-        const auto rms = (float) levelInDb (rmsOf (buffer, c));
+        double peakValue, rmsValue;
+        peakAndRmsOf (buffer, c, peakValue, rmsValue);
+        const auto peak = (float) levelInDb (peakValue);
+        const auto rms = (float) levelInDb (rmsValue);
         storeMax (levels.maxPeak[c], peak);
         storeMax (levels.maxRms[c], rms);
         levels.lastRms[c].store (c < totalInputChannels.load() ? rms : -100.0f);

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "BandFilter.h"
+#include "CpuFeatures.h"
 
-#if defined (__x86_64__) || defined (_M_X64)
- #include <emmintrin.h>
+#if (defined (__x86_64__) || defined (_M_X64)) && (defined (__GNUC__) || defined (__clang__))
+ #include <immintrin.h>
  #define KESTRIN_BAND_SSE2 1
+ #define KESTRIN_BAND_INLINE __attribute__ ((always_inline)) inline
+#else
+ #define KESTRIN_BAND_INLINE inline
 #endif
 
 namespace kestrin
@@ -18,8 +22,9 @@ namespace kestrin
 // all bands advance sample by sample together, so their recursions overlap. Each band's drift ramp
 // still advances once per processSample call it stands for (twice per stereo frame), and the output
 // formula is chosen once per block from the band's mode. Coefficients, mode and drift target are
-// taken at the start of the block. Every output is the per-sample path's value (a zero may differ
-// in sign).
+// taken at the start of the block. The arithmetic differs from processSample's (see Lanes): outputs
+// and states agree with the per-sample path's to within roundings of a double, some 250 dB below
+// the signal, never bit for bit.
 class BandBlock
 {
 public:
@@ -52,6 +57,12 @@ public:
 
         if (anyRamp)
             run<true> (setups, numBands, left, right, numSamples, numChannels, order);
+       #if KESTRIN_BAND_SSE2
+        else if (numBands == 4 && numChannels == 2 && cpu::hasAvx2())
+            runStaggered4 (setups, left, right, numSamples);
+        else if (numBands == 2 && numChannels == 2 && cpu::hasAvx())
+            runStaggered2 (setups, left, right, numSamples);
+       #endif
         else
             run<false> (setups, numBands, left, right, numSamples, numChannels, order);
 
@@ -186,13 +197,9 @@ private:
     using Pair = __m128d;
     static Pair pair (double a, double b) noexcept          { return _mm_set_pd (b, a); }
     static Pair splat (double a) noexcept                   { return _mm_set1_pd (a); }
-    static Pair mask (bool on) noexcept                     { return _mm_castsi128_pd (_mm_set1_epi64x (on ? -1 : 0)); }
     static Pair add (Pair a, Pair b) noexcept               { return _mm_add_pd (a, b); }
     static Pair sub (Pair a, Pair b) noexcept               { return _mm_sub_pd (a, b); }
     static Pair mul (Pair a, Pair b) noexcept               { return _mm_mul_pd (a, b); }
-    static Pair div (Pair a, Pair b) noexcept               { return _mm_div_pd (a, b); }
-    static Pair keep (Pair m, Pair a) noexcept              { return _mm_and_pd (m, a); }
-    static Pair either (Pair a, Pair b) noexcept            { return _mm_or_pd (a, b); }
     static Pair nonNegative (Pair t, Pair a, Pair b) noexcept
     {
         const Pair m = _mm_cmpge_pd (t, _mm_setzero_pd());
@@ -204,65 +211,320 @@ private:
     struct Pair { double a, b; };
     static Pair pair (double a, double b) noexcept          { return { a, b }; }
     static Pair splat (double a) noexcept                   { return { a, a }; }
-    static Pair mask (bool on) noexcept                     { return { on ? 1.0 : 0.0, on ? 1.0 : 0.0 }; }
     static Pair add (Pair x, Pair y) noexcept               { return { x.a + y.a, x.b + y.b }; }
     static Pair sub (Pair x, Pair y) noexcept               { return { x.a - y.a, x.b - y.b }; }
     static Pair mul (Pair x, Pair y) noexcept               { return { x.a * y.a, x.b * y.b }; }
-    static Pair div (Pair x, Pair y) noexcept               { return { x.a / y.a, x.b / y.b }; }
-    static Pair keep (Pair m, Pair x) noexcept              { return { m.a != 0.0 ? x.a : 0.0, m.b != 0.0 ? x.b : 0.0 }; }
-    static Pair either (Pair x, Pair y) noexcept            { return { x.a + y.a, x.b + y.b }; }   // one of them is 0
     static Pair nonNegative (Pair t, Pair x, Pair y) noexcept { return { t.a >= 0.0 ? x.a : y.a, t.b >= 0.0 ? x.b : y.b }; }
     static double lane0 (Pair p) noexcept { return p.a; }
     static double lane1 (Pair p) noexcept { return p.b; }
    #endif
 
+    // One band's recursion written out as a two-state update: s' = A s + b x, y = c s + d x. The same
+    // filter as processSample's chain of eleven dependent operations, but the state's own loop is three
+    // deep (a product and two sums), so the band no longer waits on its previous sample's output
+    // formula. The coefficients are processSample's g, h and R2 + g multiplied out in double: the
+    // states drift from the per-sample path's by roundings only, far below anything audible.
     struct Lanes
     {
-        Pair g, h, R2g, mix, up, down, s1, s2, t;
-        Pair useLp, useBp, useHp, useDry;   // the block's output formula as lane masks
+        Pair a11, a12, a21, a22, b1, b2;     // the state update
+        Pair c1, c2, cx;                     // the output with the block's wet gain folded in
+        Pair w1, w2, wx, mix;                // the wet output before the gain, and the dry gain
+        Pair s1, s2;
+        Pair upReciprocal, downReciprocal;
     };
 
-    // One band, one frame: the filter of processSample on both lanes, then the output formula the
-    // block's mode chose, selected by masks rather than by a branch or a call.
+    // The output formula's wet term (lp, bp or hp) as a combination of the states and the input.
+    static void wetWeights (const Setup& s, double& w1, double& w2, double& wx) noexcept
+    {
+        const double g = s.g, h = s.h, R2g = s.R2g;
+        switch (s.output)
+        {
+            case 0:  wx = g * g * h; w1 = g - g * g * h * R2g; w2 = 1.0 - g * g * h; break;   // lp
+            case 1:  wx = g * h;     w1 = 1.0 - g * h * R2g;   w2 = -g * h;          break;   // bp
+            default: wx = h;         w1 = -h * R2g;            w2 = -h;              break;   // hp
+        }
+    }
+
+    static void fold (Lanes& l, Pair k) noexcept
+    {
+        l.c1 = mul (k, l.w1);
+        l.c2 = mul (k, l.w2);
+        l.cx = add (l.mix, mul (k, l.wx));
+    }
+
+    // One band, one frame, both lanes.
     static Pair step (Lanes& l, Pair x) noexcept
     {
-        const Pair hp = mul (sub (sub (x, mul (l.R2g, l.s1)), l.s2), l.h);
-        const Pair ghp = mul (l.g, hp);
-        const Pair bp = add (ghp, l.s1);
-        l.s1 = add (ghp, bp);
-        const Pair gbp = mul (l.g, bp);
-        const Pair lp = add (gbp, l.s2);
-        l.s2 = add (gbp, lp);
-
-        const Pair w = either (either (keep (l.useLp, lp), keep (l.useBp, bp)), keep (l.useHp, hp));
-        const Pair wet = div (mul (w, l.t), nonNegative (l.t, l.up, l.down));
-        return add (keep (l.useDry, mul (x, l.mix)), wet);
+        const Pair y = add (mul (l.cx, x), add (mul (l.c1, l.s1), mul (l.c2, l.s2)));
+        const Pair n1 = add (add (mul (l.a11, l.s1), mul (l.a12, l.s2)), mul (l.b1, x));
+        const Pair n2 = add (add (mul (l.a21, l.s1), mul (l.a22, l.s2)), mul (l.b2, x));
+        l.s1 = n1;
+        l.s2 = n2;
+        return y;
     }
 
     template <bool Ramping>
     static void run (Setup* setups, int numBands, double* left, double* right, int numSamples, int numChannels,
                      Order order) noexcept
     {
-        Lanes lanes[maxBands];
+        // The usual counts (the four bands, the transformer's two) with the band loop unrolled; with AVX
+        // the same arithmetic in the three-operand encoding.
+       #if KESTRIN_BAND_SSE2
+        if (cpu::hasAvx())
+        {
+            switch (numBands)
+            {
+                case 4:  runAvx<Ramping, 4> (setups, numBands, left, right, numSamples, numChannels, order); return;
+                case 2:  runAvx<Ramping, 2> (setups, numBands, left, right, numSamples, numChannels, order); return;
+                default: runAvx<Ramping, 0> (setups, numBands, left, right, numSamples, numChannels, order); return;
+            }
+        }
+       #endif
+        switch (numBands)
+        {
+            case 4:  runBody<Ramping, 4> (setups, numBands, left, right, numSamples, numChannels, order); return;
+            case 2:  runBody<Ramping, 2> (setups, numBands, left, right, numSamples, numChannels, order); return;
+            default: runBody<Ramping, 0> (setups, numBands, left, right, numSamples, numChannels, order); return;
+        }
+    }
+
+   #if KESTRIN_BAND_SSE2
+    template <bool Ramping, int FixedBands>
+    __attribute__ ((target ("avx"))) static void runAvx (Setup* setups, int numBands, double* left, double* right,
+                                                          int numSamples, int numChannels, Order order) noexcept
+    {
+        runBody<Ramping, FixedBands> (setups, numBands, left, right, numSamples, numChannels, order);
+    }
+   #endif
+
+    // A band's two-state update and its output with a held gain folded in: runBody's and fold's
+    // arithmetic for one lane.
+    static void heldCoefficients (const Setup& s, double& a11, double& a12, double& a21, double& a22, double& b1,
+                                  double& b2, double& c1, double& c2, double& cx) noexcept
+    {
+        const double g = s.g, h = s.h, R2g = s.R2g;
+        const double gh2 = 2.0 * g * h, ggh2 = 2.0 * g * g * h;
+        a11 = 1.0 - gh2 * R2g;
+        a12 = -gh2;
+        b1 = gh2;
+        a21 = 2.0 * g - ggh2 * R2g;
+        a22 = 1.0 - ggh2;
+        b2 = ggh2;
+
+        double w1, w2, wx;
+        wetWeights (s, w1, w2, wx);
+        const double mix = s.mixes ? s.bandMixGain : 0.0;
+        const double t = s.smoothed ? s.rampL.current : s.steppedGain;
+        const double k = t / (t >= 0.0 ? s.divisorUp : s.divisorDown);
+        c1 = k * w1;
+        c2 = k * w2;
+        cx = mix + k * wx;
+    }
+
+   #if KESTRIN_BAND_SSE2
+    // The lanes of runStaggered4 that hold a sample of the run at step i: lane b holds sample i - b.
+    __attribute__ ((target ("avx2"), always_inline)) static inline __m256d staggerMask (int i, int numSamples) noexcept
+    {
+        const __m256d lane = _mm256_set_pd (3.0, 2.0, 1.0, 0.0);
+        return _mm256_and_pd (_mm256_cmp_pd (lane, _mm256_set1_pd ((double) i), _CMP_LE_OQ),
+                              _mm256_cmp_pd (lane, _mm256_set1_pd ((double) (i - numSamples)), _CMP_GT_OQ));
+    }
+
+    // One step of runStaggered4 for both channels: step()'s arithmetic lane by lane; with `masked`,
+    // only the lanes of `active` move their states.
+    __attribute__ ((target ("avx2"), always_inline)) static inline void stagger4Step (
+        const __m256d* k, double inL, double inR, __m256d& YL, __m256d& YR, __m256d& S1L, __m256d& S2L,
+        __m256d& S1R, __m256d& S2R, __m256d active, bool masked) noexcept
+    {
+        const __m256d A11 = k[0], A12 = k[1], A21 = k[2], A22 = k[3], B1 = k[4], B2 = k[5], C1 = k[6], C2 = k[7], CX = k[8];
+        const __m256d XL = _mm256_blend_pd (_mm256_permute4x64_pd (YL, _MM_SHUFFLE (2, 1, 0, 0)), _mm256_set1_pd (inL), 1);
+        const __m256d XR = _mm256_blend_pd (_mm256_permute4x64_pd (YR, _MM_SHUFFLE (2, 1, 0, 0)), _mm256_set1_pd (inR), 1);
+
+        YL = _mm256_add_pd (_mm256_mul_pd (CX, XL), _mm256_add_pd (_mm256_mul_pd (C1, S1L), _mm256_mul_pd (C2, S2L)));
+        YR = _mm256_add_pd (_mm256_mul_pd (CX, XR), _mm256_add_pd (_mm256_mul_pd (C1, S1R), _mm256_mul_pd (C2, S2R)));
+        const __m256d N1L = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A11, S1L), _mm256_mul_pd (A12, S2L)), _mm256_mul_pd (B1, XL));
+        const __m256d N2L = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A21, S1L), _mm256_mul_pd (A22, S2L)), _mm256_mul_pd (B2, XL));
+        const __m256d N1R = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A11, S1R), _mm256_mul_pd (A12, S2R)), _mm256_mul_pd (B1, XR));
+        const __m256d N2R = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A21, S1R), _mm256_mul_pd (A22, S2R)), _mm256_mul_pd (B2, XR));
+
+        if (masked)
+        {
+            S1L = _mm256_blendv_pd (S1L, N1L, active);
+            S2L = _mm256_blendv_pd (S2L, N2L, active);
+            S1R = _mm256_blendv_pd (S1R, N1R, active);
+            S2R = _mm256_blendv_pd (S2R, N2R, active);
+        }
+        else
+        {
+            S1L = N1L; S2L = N2L; S1R = N1R; S2R = N2R;
+        }
+    }
+
+    // Four bands with held gains over a stereo run, the bands in the four lanes of one vector per
+    // channel, a sample apart: at step i band b works on sample i - b, taking band b - 1's output of
+    // the step before. A band then waits only on its neighbour's output formula (a product and a
+    // sum) instead of on the whole chain of bands before it. Each lane does step's arithmetic in the
+    // same order, so the samples are those of run<false>; the three steps at either end keep the
+    // lanes with no sample of this run from moving their states.
+    __attribute__ ((target ("avx2"))) static void runStaggered4 (Setup* setups, double* left, double* right,
+                                                                 int numSamples) noexcept
+    {
+        alignas (32) double a11[4], a12[4], a21[4], a22[4], b1[4], b2[4], c1[4], c2[4], cx[4];
+        alignas (32) double s1L[4], s2L[4], s1R[4], s2R[4];
+        for (int b = 0; b < 4; ++b)
+        {
+            const auto& s = setups[b];
+            heldCoefficients (s, a11[b], a12[b], a21[b], a22[b], b1[b], b2[b], c1[b], c2[b], cx[b]);
+            s1L[b] = s.s1[0];
+            s2L[b] = s.s2[0];
+            s1R[b] = s.s1[1];
+            s2R[b] = s.s2[1];
+        }
+
+        const __m256d A11 = _mm256_load_pd (a11), A12 = _mm256_load_pd (a12), A21 = _mm256_load_pd (a21),
+                      A22 = _mm256_load_pd (a22), B1 = _mm256_load_pd (b1), B2 = _mm256_load_pd (b2),
+                      C1 = _mm256_load_pd (c1), C2 = _mm256_load_pd (c2), CX = _mm256_load_pd (cx);
+        __m256d S1L = _mm256_load_pd (s1L), S2L = _mm256_load_pd (s2L), S1R = _mm256_load_pd (s1R), S2R = _mm256_load_pd (s2R);
+        __m256d YL = _mm256_setzero_pd(), YR = _mm256_setzero_pd();
+
+        const __m256d coefficients[9] { A11, A12, A21, A22, B1, B2, C1, C2, CX };
+        // The first three steps fill the stagger; the middle runs without masks or tests; the last
+        // three drain it.
+        const int head = std::min (3, numSamples);
+        int i = 0;
+        for (; i < head; ++i)
+            stagger4Step (coefficients, left[i], right[i], YL, YR, S1L, S2L, S1R, S2R, staggerMask (i, numSamples), true);
+        for (; i < numSamples; ++i)
+        {
+            stagger4Step (coefficients, left[i], right[i], YL, YR, S1L, S2L, S1R, S2R, _mm256_setzero_pd(), false);
+            _mm_storeh_pd (left + i - 3, _mm256_extractf128_pd (YL, 1));
+            _mm_storeh_pd (right + i - 3, _mm256_extractf128_pd (YR, 1));
+        }
+        for (; i < numSamples + 3; ++i)
+        {
+            const double inL = i < numSamples ? left[i] : 0.0, inR = i < numSamples ? right[i] : 0.0;
+            stagger4Step (coefficients, inL, inR, YL, YR, S1L, S2L, S1R, S2R, staggerMask (i, numSamples), true);
+            if (i >= 3)
+            {
+                _mm_storeh_pd (left + i - 3, _mm256_extractf128_pd (YL, 1));
+                _mm_storeh_pd (right + i - 3, _mm256_extractf128_pd (YR, 1));
+            }
+        }
+
+        _mm256_store_pd (s1L, S1L);
+        _mm256_store_pd (s2L, S2L);
+        _mm256_store_pd (s1R, S1R);
+        _mm256_store_pd (s2R, S2R);
+        for (int b = 0; b < 4; ++b)
+        {
+            setups[b].s1[0] = s1L[b];
+            setups[b].s2[0] = s2L[b];
+            setups[b].s1[1] = s1R[b];
+            setups[b].s2[1] = s2R[b];
+        }
+    }
+   #endif
+
+   #if KESTRIN_BAND_SSE2
+    // Two bands with held gains over a stereo run (the transformer): one vector of lanes
+    // { band 0 left, band 1 left, band 0 right, band 1 right }, band 1 a sample behind band 0, as in
+    // runStaggered4. Same samples as run<false>.
+    __attribute__ ((target ("avx"))) static void runStaggered2 (Setup* setups, double* left, double* right,
+                                                                int numSamples) noexcept
+    {
+        alignas (32) double a11[4], a12[4], a21[4], a22[4], b1[4], b2[4], c1[4], c2[4], cx[4];
+        alignas (32) double s1[4], s2[4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const auto& s = setups[lane % 2];
+            heldCoefficients (s, a11[lane], a12[lane], a21[lane], a22[lane], b1[lane], b2[lane], c1[lane], c2[lane], cx[lane]);
+            s1[lane] = s.s1[lane / 2];
+            s2[lane] = s.s2[lane / 2];
+        }
+
+        const __m256d A11 = _mm256_load_pd (a11), A12 = _mm256_load_pd (a12), A21 = _mm256_load_pd (a21),
+                      A22 = _mm256_load_pd (a22), B1 = _mm256_load_pd (b1), B2 = _mm256_load_pd (b2),
+                      C1 = _mm256_load_pd (c1), C2 = _mm256_load_pd (c2), CX = _mm256_load_pd (cx);
+        __m256d S1 = _mm256_load_pd (s1), S2 = _mm256_load_pd (s2);
+        __m256d Y = _mm256_setzero_pd();
+        const __m256d bandIndex = _mm256_set_pd (1.0, 0.0, 1.0, 0.0);
+
+        const int steps = numSamples + 1;
+        for (int i = 0; i < steps; ++i)
+        {
+            const double inL = i < numSamples ? left[i] : 0.0;
+            const double inR = i < numSamples ? right[i] : 0.0;
+            // Lanes 1 and 3 take lanes 0 and 2 of the last step; lanes 0 and 2 the new input.
+            const __m256d X = _mm256_blend_pd (_mm256_permute_pd (Y, 0), _mm256_set_pd (inR, inR, inL, inL), 0b0101);
+
+            Y = _mm256_add_pd (_mm256_mul_pd (CX, X), _mm256_add_pd (_mm256_mul_pd (C1, S1), _mm256_mul_pd (C2, S2)));
+            const __m256d N1 = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A11, S1), _mm256_mul_pd (A12, S2)), _mm256_mul_pd (B1, X));
+            const __m256d N2 = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (A21, S1), _mm256_mul_pd (A22, S2)), _mm256_mul_pd (B2, X));
+
+            if (i >= 1 && i < numSamples)
+            {
+                S1 = N1;
+                S2 = N2;
+            }
+            else
+            {
+                const __m256d active = _mm256_and_pd (_mm256_cmp_pd (bandIndex, _mm256_set1_pd ((double) i), _CMP_LE_OQ),
+                                                      _mm256_cmp_pd (bandIndex, _mm256_set1_pd ((double) (i - numSamples)), _CMP_GT_OQ));
+                S1 = _mm256_blendv_pd (S1, N1, active);
+                S2 = _mm256_blendv_pd (S2, N2, active);
+            }
+
+            if (i >= 1)
+            {
+                const __m128d lo = _mm256_castpd256_pd128 (Y), hi = _mm256_extractf128_pd (Y, 1);
+                left[i - 1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (lo, lo));
+                right[i - 1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (hi, hi));
+            }
+        }
+
+        _mm256_store_pd (s1, S1);
+        _mm256_store_pd (s2, S2);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            setups[lane % 2].s1[lane / 2] = s1[lane];
+            setups[lane % 2].s2[lane / 2] = s2[lane];
+        }
+    }
+   #endif
+
+    // FixedBands: the band count known when compiled, or 0 for numBands.
+    template <bool Ramping, int FixedBands>
+    KESTRIN_BAND_INLINE static void runBody (Setup* setups, int numBandsGiven, double* left, double* right, int numSamples,
+                                             int numChannels, Order order) noexcept
+    {
+        const int numBands = FixedBands > 0 ? FixedBands : numBandsGiven;
+        Lanes lanes[(size_t) (FixedBands > 0 ? FixedBands : maxBands)];
 
         for (int b = 0; b < numBands; ++b)
         {
             const auto& s = setups[b];
             auto& l = lanes[b];
-            l.g = splat (s.g);
-            l.h = splat (s.h);
-            l.R2g = splat (s.R2g);
-            l.mix = splat (s.bandMixGain);
-            l.up = splat (s.divisorUp);
-            l.down = splat (s.divisorDown);
+            const double g = s.g, h = s.h, R2g = s.R2g;
+            const double gh2 = 2.0 * g * h, ggh2 = 2.0 * g * g * h;
+            l.a11 = splat (1.0 - gh2 * R2g);
+            l.a12 = splat (-gh2);
+            l.b1 = splat (gh2);
+            l.a21 = splat (2.0 * g - ggh2 * R2g);
+            l.a22 = splat (1.0 - ggh2);
+            l.b2 = splat (ggh2);
+
+            double w1, w2, wx;
+            wetWeights (s, w1, w2, wx);
+            l.w1 = splat (w1);
+            l.w2 = splat (w2);
+            l.wx = splat (wx);
+            l.mix = splat (s.mixes ? s.bandMixGain : 0.0);
+            l.upReciprocal = splat (1.0 / s.divisorUp);
+            l.downReciprocal = splat (1.0 / s.divisorDown);
             l.s1 = pair (s.s1[0], s.s1[1]);
             l.s2 = pair (s.s2[0], s.s2[1]);
             const double t = s.smoothed ? s.rampL.current : s.steppedGain;
-            l.t = splat (t);
-            l.useLp = mask (s.output == 0);
-            l.useBp = mask (s.output == 1);
-            l.useHp = mask (s.output == 2);
-            l.useDry = mask (s.mixes);
+            fold (l, splat (t / (t >= 0.0 ? s.divisorUp : s.divisorDown)));
         }
 
         const bool frameOrder = order == Order::frame;
@@ -294,7 +556,10 @@ private:
                         }
                     }
                     if (s.smoothed)
-                        lanes[b].t = pair (tL, tR);
+                    {
+                        const Pair t = pair (tL, tR);
+                        fold (lanes[b], mul (t, nonNegative (t, lanes[b].upReciprocal, lanes[b].downReciprocal)));
+                    }
                 }
 
                 x = step (lanes[b], x);

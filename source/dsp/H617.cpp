@@ -4,6 +4,14 @@
 #include "SaturatorKernels.h"
 #include "SinglePrecision.h"
 
+#include "CpuFeatures.h"
+
+#include <algorithm>
+
+#if (defined (__x86_64__) || defined (_M_X64)) && (defined (__GNUC__) || defined (__clang__))
+ #include <immintrin.h>
+ #define KESTRIN_H617_AVX 1
+#endif
 #include <cmath>
 #include <cstring>
 
@@ -163,91 +171,212 @@ void H_617::renderStereo (double* left, double* right, int numSamples) noexcept
 
 void H_617::renderChannels (double* left, double* right, int numSamples) noexcept
 {
-    if (render != &H_617::satRender)
+    if (! isRendering())
         return;
 
     adoptVolumeTarget();
 
-    const bool sine = stageMode == sineCascade;
-    double* const io[2] { left, right };
+    Chunk chunk;
+    H_617* self[] { this };
+    Chunk* chunks[] { &chunk };
 
-    constexpr int chunk = 256;
-    float v[2][chunk], drive[2][chunk], e[2][chunk];
-    double shaped[2][chunk];
-
-    for (int start = 0; start < numSamples; start += chunk)
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        const int n = std::min (chunk, numSamples - start);
+        const int n = std::min (chunkSize, numSamples - start);
+        shape (chunk, left != nullptr ? left + start : nullptr, right != nullptr ? right + start : nullptr, n);
+        if (isSineCascade())
+            trackDc (self, chunks, 1);
+        finish (chunk);
+    }
+}
 
+void H_617::shape (Chunk& chunk, double* left, double* right, int n) noexcept
+{
+    chunk.io[0] = left;
+    chunk.io[1] = right;
+    chunk.n = n;
+
+    float drive[chunkSize];
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const double* x = chunk.io[c];
+        if (x == nullptr)
+        {
+            // A missing channel still runs through the joint tracker loop: on zeros, and its state is
+            // not kept.
+            std::fill (chunk.e[c], chunk.e[c] + n, 0.0f);
+            continue;
+        }
+
+        float* v = chunk.v[c];
+        auto& ramp = volumeRamp[c];
+        int i = 0;
+        for (; i < n && ramp.isSmoothing(); ++i)
+            v[i] = (float) ramp.getNextValue();
+        const float held = (float) ramp.getTargetValue();
+        for (; i < n; ++i)
+            v[i] = held;
+
+        kestrin::driveBlock (v, x, drive, n);
+
+        if (isSineCascade())
+            kestrin::sineCascadeBlock (drive, chunk.e[c], n);
+        else
+            kestrin::clipCascadeBlock (drive, chunk.shaped[c], n, kGainCompensate);
+    }
+}
+
+namespace
+{
+#if KESTRIN_H617_AVX
+inline __attribute__ ((target ("avx"))) void transpose8 (__m256* r) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xee);
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xee);
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xee);
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xee);
+    r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+
+// Four saturators' eight tracker chains in the eight lanes of one vector: eight samples of each
+// chain are loaded, turned so that each vector holds one sample of every chain, run through the
+// recursion (the scalar loop's operations, lane by lane) and turned back. Returns the samples done.
+__attribute__ ((target ("avx"))) int trackEightAvx (H_617::Chunk* const* chunks, const float (*p)[2],
+                                                   const float (*q)[2], float (*z)[2], int common) noexcept
+{
+    alignas (32) float lanesP[8], lanesQ[8], lanesZ[8];
+    for (int r = 0; r < 8; ++r)
+    {
+        lanesP[r] = p[r / 2][r % 2];
+        lanesQ[r] = q[r / 2][r % 2];
+        lanesZ[r] = z[r / 2][r % 2];
+    }
+    const __m256 P = _mm256_load_ps (lanesP), Q = _mm256_load_ps (lanesQ), gain = _mm256_set1_ps (kAltGainCompensate);
+    __m256 Z = _mm256_load_ps (lanesZ);
+
+    int i = 0;
+    for (; i + 8 <= common; i += 8)
+    {
+        __m256 rows[8];
+        for (int r = 0; r < 8; ++r)
+            rows[r] = _mm256_loadu_ps (chunks[r / 2]->e[r % 2] + i);
+        transpose8 (rows);
+        for (int j = 0; j < 8; ++j)
+        {
+            const __m256 e = rows[j];
+            Z = _mm256_add_ps (_mm256_mul_ps (Q, e), _mm256_mul_ps (P, Z));
+            rows[j] = _mm256_mul_ps (_mm256_sub_ps (e, Z), gain);
+        }
+        transpose8 (rows);
+        for (int r = 0; r < 8; ++r)
+        {
+            double* out = chunks[r / 2]->shaped[r % 2] + i;
+            _mm256_storeu_pd (out, _mm256_cvtps_pd (_mm256_castps256_ps128 (rows[r])));
+            _mm256_storeu_pd (out + 4, _mm256_cvtps_pd (_mm256_extractf128_ps (rows[r], 1)));
+        }
+    }
+
+    _mm256_store_ps (lanesZ, Z);
+    for (int r = 0; r < 8; ++r)
+        z[r / 2][r % 2] = lanesZ[r];
+    return i;
+}
+#endif
+
+// The DC trackers of Count saturators, both channels each: the one recursion, in single precision,
+// all 2 * Count chains side by side. Up to `common` samples every chunk takes part.
+template <int Count>
+void trackTogether (H_617* const* saturators, H_617::Chunk* const* chunks, int common) noexcept
+{
+    float p[(size_t) Count][2], q[(size_t) Count][2], z[(size_t) Count][2];
+    for (int s = 0; s < Count; ++s)
         for (int c = 0; c < 2; ++c)
         {
-            if (io[c] == nullptr)
-                continue;
-
-            const double* x = io[c] + start;
-            auto& ramp = volumeRamp[c];
-            int i = 0;
-            for (; i < n && ramp.isSmoothing(); ++i)
-                v[c][i] = (float) ramp.getNextValue();
-            const float held = (float) ramp.getTargetValue();
-            for (; i < n; ++i)
-                v[c][i] = held;
-
-            for (i = 0; i < n; ++i)
-                drive[c][i] = (float) ((double) v[c][i] * x[i]);
-
-            if (sine)
-                kestrin::sineCascadeBlock (drive[c], e[c], n);
-            else
-                kestrin::clipCascadeBlock (drive[c], shaped[c], n, kGainCompensate);
+            p[s][c] = saturators[s]->dcTracker[c].pole;
+            q[s][c] = 1.0f - p[s][c];
+            z[s][c] = saturators[s]->dcTracker[c].state;
         }
 
-        if (sine)
-        {
-            // The DC trackers: the one recursion, in single precision; both channels' chains side by side.
-            const float p0 = dcTracker[0].pole, q0 = 1.0f - p0;
-            const float p1 = dcTracker[1].pole, q1 = 1.0f - p1;
-            float z0 = dcTracker[0].state, z1 = dcTracker[1].state;
+    int i = 0;
+   #if KESTRIN_H617_AVX
+    if constexpr (Count == 4)
+        if (kestrin::cpu::hasAvx())
+            i = trackEightAvx (chunks, p, q, z, common);
+   #endif
 
-            if (left != nullptr && right != nullptr)
+    for (; i < common; ++i)
+        for (int s = 0; s < Count; ++s)
+            for (int c = 0; c < 2; ++c)
             {
-                for (int i = 0; i < n; ++i)
-                {
-                    z0 = q0 * e[0][i] + p0 * z0;
-                    z1 = q1 * e[1][i] + p1 * z1;
-                    shaped[0][i] = (double) ((e[0][i] - z0) * kAltGainCompensate);
-                    shaped[1][i] = (double) ((e[1][i] - z1) * kAltGainCompensate);
-                }
-            }
-            else if (left != nullptr)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    z0 = q0 * e[0][i] + p0 * z0;
-                    shaped[0][i] = (double) ((e[0][i] - z0) * kAltGainCompensate);
-                }
-            }
-            else if (right != nullptr)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    z1 = q1 * e[1][i] + p1 * z1;
-                    shaped[1][i] = (double) ((e[1][i] - z1) * kAltGainCompensate);
-                }
+                const float e = chunks[s]->e[c][i];
+                z[s][c] = q[s][c] * e + p[s][c] * z[s][c];
+                chunks[s]->shaped[c][i] = (double) ((e - z[s][c]) * kAltGainCompensate);
             }
 
-            dcTracker[0].state = z0;
-            dcTracker[1].state = z1;
-        }
+    for (int s = 0; s < Count; ++s)
+        for (int c = 0; c < 2; ++c)
+            if (chunks[s]->io[c] != nullptr)
+                saturators[s]->dcTracker[c].state = z[s][c];
+}
+} // namespace
 
+void H_617::trackDc (H_617* const* saturators, Chunk* const* chunks, int count) noexcept
+{
+    int common = chunkSize;
+    for (int s = 0; s < count; ++s)
+        common = std::min (common, chunks[s]->n);
+
+    switch (count)
+    {
+        case 1:  trackTogether<1> (saturators, chunks, common); break;
+        case 2:  trackTogether<2> (saturators, chunks, common); break;
+        case 3:  trackTogether<3> (saturators, chunks, common); break;
+        case 4:  trackTogether<4> (saturators, chunks, common); break;
+        default: return;
+    }
+
+    // Chunks longer than the shortest finish on their own.
+    for (int s = 0; s < count; ++s)
+    {
+        auto& chunk = *chunks[s];
         for (int c = 0; c < 2; ++c)
         {
-            if (io[c] == nullptr)
+            if (chunk.io[c] == nullptr || chunk.n <= common)
                 continue;
-            double* x = io[c] + start;
-            for (int i = 0; i < n; ++i)
-                x[i] = (double) (1.0f - v[c][i]) * x[i] + shaped[c][i];
+            auto& tracker = saturators[s]->dcTracker[c];
+            const float p = tracker.pole, q = 1.0f - p;
+            float z = tracker.state;
+            for (int i = common; i < chunk.n; ++i)
+            {
+                const float e = chunk.e[c][i];
+                z = q * e + p * z;
+                chunk.shaped[c][i] = (double) ((e - z) * kAltGainCompensate);
+            }
+            tracker.state = z;
         }
+    }
+}
+
+void H_617::finish (const Chunk& chunk) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        double* x = chunk.io[c];
+        if (x == nullptr)
+            continue;
+        kestrin::blendBlock (chunk.v[c], x, chunk.shaped[c], chunk.n);
     }
 }
 

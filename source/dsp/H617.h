@@ -51,6 +51,28 @@ public:
     // Audio thread: renderStereo over channels 0 and 1 of the buffer.
     void process (juce::AudioBuffer<double>& buffer) noexcept;
 
+    // The block path in pieces, so that a chain of saturators can run several DC trackers (the one
+    // recursion) in one loop: per run of at most chunkSize samples of channels 0 and 1, `shape` takes
+    // the ramp, drive and cascade, `trackDc` the sine saturators' trackers side by side, `finish` the
+    // blend back into the samples. beginBlock adopts a new volume, as every render call does.
+    static constexpr int chunkSize = 64;
+    struct Chunk
+    {
+        double* io[2] { nullptr, nullptr };
+        int n = 0;
+        float v[2][chunkSize];
+        float e[2][chunkSize];
+        double shaped[2][chunkSize];
+    };
+
+    bool isRendering() const noexcept   { return render == &H_617::satRender; }
+    bool isSineCascade() const noexcept { return stageMode == sineCascade; }
+    void beginBlock() noexcept          { adoptVolumeTarget(); }
+    void shape (Chunk& chunk, double* left, double* right, int n) noexcept;
+    // The trackers of `count` (at most 4) sine-cascade saturators, each with its chunk.
+    static void trackDc (H_617* const* saturators, Chunk* const* chunks, int count) noexcept;
+    static void finish (const Chunk& chunk) noexcept;
+
     // The per-sample path.
     void satRender (double& x, int channel) noexcept;
     void cleanRender (double& x, int channel) noexcept;

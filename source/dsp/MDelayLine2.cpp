@@ -1,5 +1,7 @@
 #include "MDelayLine2.h"
 
+#include <algorithm>
+
 void MDelayLine2::prepare (const juce::dsp::ProcessSpec& spec)
 {
     // At least one sample, so that a rate of 0 cannot make the ring empty.
@@ -53,6 +55,39 @@ double MDelayLine2::processSample (int channel, double x) noexcept
     return out;
 }
 
+namespace
+{
+// ring[start], ring[start - 1], ... (wrapping to the end) = data[0], data[1], ...
+void copyReversedIntoRing (double* ring, int size, int start, const double* data, int n) noexcept
+{
+    while (n > 0)
+    {
+        const int run = std::min (n, start + 1);
+        double* to = ring + start;
+        for (int i = 0; i < run; ++i)
+            to[-i] = data[i];
+        data += run;
+        n -= run;
+        start = size - 1;
+    }
+}
+
+// data[0], data[1], ... = ring[start], ring[start - 1], ... (wrapping to the end)
+void copyReversedFromRing (const double* ring, int size, int start, double* data, int n) noexcept
+{
+    while (n > 0)
+    {
+        const int run = std::min (n, start + 1);
+        const double* from = ring + start;
+        for (int i = 0; i < run; ++i)
+            data[i] = from[-i];
+        data += run;
+        n -= run;
+        start = size - 1;
+    }
+}
+} // namespace
+
 void MDelayLine2::process (juce::AudioBuffer<double>& block) noexcept
 {
     const int channels = std::min ({ block.getNumChannels(), 2, buffer.getNumChannels() });
@@ -71,6 +106,23 @@ void MDelayLine2::process (juce::AudioBuffer<double>& block) noexcept
         const double wanted = delay[ch].load (std::memory_order_relaxed);
         const int d = wanted >= 0.0 ? (int) std::min (wanted, (double) (size - 1)) : 0;
         delayInt[ch] = d;
+
+        // Step i writes position wp - i and then reads position rp + d - i, which step i + delta
+        // wrote (delta = wp - rp - d around the ring). With delta 0 (the step itself) or at least the
+        // block length (an earlier step, or one before this block) no read looks at a later write of
+        // the block: all writes can go first, then all reads, as two reversed copies.
+        const int delta = ((wp - rp - d) % size + size) % size;
+        if (delta == 0 || delta >= numSamples)
+        {
+            copyReversedIntoRing (ring, size, wp, data, numSamples);
+            int from = rp + d;
+            if (from >= size)
+                from -= size;
+            copyReversedFromRing (ring, size, from, data, numSamples);
+            writePos[(size_t) ch] = ((wp - numSamples) % size + size) % size;
+            readPos[(size_t) ch] = ((rp - numSamples) % size + size) % size;
+            continue;
+        }
 
         for (int i = 0; i < numSamples; ++i)
         {

@@ -28,6 +28,10 @@ constexpr float sin1 = -1.9515295891e-4f, sin2 = 8.3321608736e-3f, sin3 = -1.666
 constexpr float cos1 = 2.443315711809948e-5f, cos2 = -1.388731625493765e-3f, cos3 = 4.166664568298827e-2f;
 
 constexpr float tenth = 0.1f;
+
+// The clip cascade's third, as a product: at most one double ulp from the quotient of the per-sample
+// path, which the rounding to single precision that follows almost always absorbs.
+constexpr double oneThird = 1.0 / 3.0;
 } // namespace
 
 float sineSingle (float x) noexcept
@@ -72,6 +76,17 @@ inline __m128 sinePs (__m128 x) noexcept
 {
     const __m128 signBit = _mm_set1_ps (-0.0f);
     const __m128 ax = _mm_andnot_ps (signBit, x);
+
+    // Every lane within the first quarter period (no reduction, the sine polynomial): the usual case
+    // for the cascades' small drives. The same operations as the full path with a quadrant of 0.
+    if (_mm_movemask_ps (_mm_cmplt_ps (_mm_mul_ps (ax, _mm_set1_ps (fourOverPi)), _mm_set1_ps (1.0f))) == 0xf)
+    {
+        const __m128 z = _mm_mul_ps (ax, ax);
+        __m128 s = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (sin1), z), _mm_set1_ps (sin2));
+        s = _mm_add_ps (_mm_mul_ps (s, z), _mm_set1_ps (sin3));
+        s = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (s, z), ax), ax);
+        return _mm_xor_ps (s, _mm_and_ps (x, signBit));
+    }
 
     // Anything beyond the reduction's range (or not finite) is left to the C library.
     const __m128 inRange = _mm_cmple_ps (ax, _mm_set1_ps (largest));
@@ -126,7 +141,25 @@ __attribute__ ((target ("avx2"))) inline __m256 absPs8 (__m256 v) noexcept
     return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), v);
 }
 
-__attribute__ ((target ("avx2"))) inline __m256 sinePs8 (__m256 x) noexcept
+// Lanes within the first quarter period (no reduction, the sine polynomial): see sinePs.
+__attribute__ ((target ("avx2"))) inline __m256 inFirstQuarter8 (__m256 x) noexcept
+{
+    const __m256 ax = _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x);
+    return _mm256_cmp_ps (_mm256_mul_ps (ax, _mm256_set1_ps (fourOverPi)), _mm256_set1_ps (1.0f), _CMP_LT_OQ);
+}
+
+// The polynomial is odd and rounding to nearest is symmetric, so on x itself it gives the sign the
+// full path puts back -- except for -0, whose sign bit is ORed in.
+__attribute__ ((target ("avx2"))) inline __m256 sineQuarter8 (__m256 x) noexcept
+{
+    const __m256 z = _mm256_mul_ps (x, x);
+    __m256 s = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (sin1), z), _mm256_set1_ps (sin2));
+    s = _mm256_add_ps (_mm256_mul_ps (s, z), _mm256_set1_ps (sin3));
+    s = _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (s, z), x), x);
+    return _mm256_or_ps (s, _mm256_and_ps (x, _mm256_set1_ps (-0.0f)));
+}
+
+__attribute__ ((target ("avx2"))) inline __m256 sineFull8 (__m256 x) noexcept
 {
     const __m256 signBit = _mm256_set1_ps (-0.0f);
     const __m256 ax = _mm256_andnot_ps (signBit, x);
@@ -171,9 +204,174 @@ __attribute__ ((target ("avx2"))) inline __m256 sinePs8 (__m256 x) noexcept
     return p;
 }
 
-__attribute__ ((target ("avx2"))) int sineCascadeAvx2 (const float* drive, float* e, int n) noexcept
+__attribute__ ((target ("avx2"))) inline __m256 sinePs8 (__m256 x) noexcept
+{
+    return _mm256_movemask_ps (inFirstQuarter8 (x)) == 0xff ? sineQuarter8 (x) : sineFull8 (x);
+}
+
+// Two independent vectors at once, so that their dependency chains overlap.
+__attribute__ ((target ("avx2"))) inline void sinePs8x2 (__m256 x, __m256 y, __m256& sx, __m256& sy) noexcept
+{
+    if (_mm256_movemask_ps (_mm256_and_ps (inFirstQuarter8 (x), inFirstQuarter8 (y))) == 0xff)
+    {
+        sx = sineQuarter8 (x);
+        sy = sineQuarter8 (y);
+    }
+    else
+    {
+        sx = sineFull8 (x);
+        sy = sineFull8 (y);
+    }
+}
+
+// The sine cascade of sineCascadeBlock on two vectors of eight, interleaved. The magnitudes of the even
+// powers are left out: a product of an even number of equal factors is never negative (nor -0).
+__attribute__ ((target ("avx2"))) inline void cascade8x2 (__m256 dx, __m256 dy, __m256& ex, __m256& ey) noexcept
+{
+    const __m256 t = _mm256_set1_ps (tenth);
+    __m256 s1x, s1y;
+    sinePs8x2 (dx, dy, s1x, s1y);
+    __m256 px = _mm256_mul_ps (s1x, s1x), py = _mm256_mul_ps (s1y, s1y);
+    for (int k = 0; k < 6; ++k)
+    {
+        px = _mm256_mul_ps (px, s1x);
+        py = _mm256_mul_ps (py, s1y);
+    }
+    const __m256 ax = _mm256_sub_ps (_mm256_add_ps (s1x, px), t);
+    const __m256 ay = _mm256_sub_ps (_mm256_add_ps (s1y, py), t);
+
+    __m256 s2x, s2y;
+    sinePs8x2 (ax, ay, s2x, s2y);
+    const __m256 qx = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (s2x, s2x), s2x), s2x);
+    const __m256 qy = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (s2y, s2y), s2y), s2y);
+    const __m256 bx = _mm256_sub_ps (_mm256_add_ps (s2x, qx), t);
+    const __m256 by = _mm256_sub_ps (_mm256_add_ps (s2y, qy), t);
+
+    __m256 s3x, s3y;
+    sinePs8x2 (bx, by, s3x, s3y);
+    ex = _mm256_sub_ps (_mm256_add_ps (_mm256_mul_ps (s3x, s3x), s3x), t);
+    ey = _mm256_sub_ps (_mm256_add_ps (_mm256_mul_ps (s3y, s3y), s3y), t);
+}
+
+// Sixteen lanes for processors with AVX-512 (chosen at run time): sinePs8's operations, lane by lane.
+#define KESTRIN_AVX512 __attribute__ ((target ("avx512f,avx512dq")))
+
+KESTRIN_AVX512 inline __mmask16 inFirstQuarter16 (__m512 x) noexcept
+{
+    return _mm512_cmp_ps_mask (_mm512_mul_ps (_mm512_abs_ps (x), _mm512_set1_ps (fourOverPi)), _mm512_set1_ps (1.0f), _CMP_LT_OQ);
+}
+
+KESTRIN_AVX512 inline __m512 sineQuarter16 (__m512 x) noexcept
+{
+    const __m512 z = _mm512_mul_ps (x, x);
+    __m512 s = _mm512_add_ps (_mm512_mul_ps (_mm512_set1_ps (sin1), z), _mm512_set1_ps (sin2));
+    s = _mm512_add_ps (_mm512_mul_ps (s, z), _mm512_set1_ps (sin3));
+    s = _mm512_add_ps (_mm512_mul_ps (_mm512_mul_ps (s, z), x), x);
+    return _mm512_or_ps (s, _mm512_and_ps (x, _mm512_set1_ps (-0.0f)));
+}
+
+KESTRIN_AVX512 inline __m512 sineFull16 (__m512 x) noexcept
+{
+    const __m512 signBit = _mm512_set1_ps (-0.0f);
+    const __m512 ax = _mm512_abs_ps (x);
+    const __mmask16 inRange = _mm512_cmp_ps_mask (ax, _mm512_set1_ps (largest), _CMP_LE_OQ);
+
+    __m512i j = _mm512_cvttps_epi32 (_mm512_mul_ps (_mm512_maskz_mov_ps (inRange, ax), _mm512_set1_ps (fourOverPi)));
+    j = _mm512_and_si512 (_mm512_add_epi32 (j, _mm512_set1_epi32 (1)), _mm512_set1_epi32 (~1));
+    const __m512 y = _mm512_cvtepi32_ps (j);
+
+    __m512 r = _mm512_sub_ps (ax, _mm512_mul_ps (y, _mm512_set1_ps (dp1)));
+    r = _mm512_sub_ps (r, _mm512_mul_ps (y, _mm512_set1_ps (dp2)));
+    r = _mm512_sub_ps (r, _mm512_mul_ps (y, _mm512_set1_ps (dp3)));
+    const __m512 z = _mm512_mul_ps (r, r);
+
+    __m512 c = _mm512_add_ps (_mm512_mul_ps (_mm512_set1_ps (cos1), z), _mm512_set1_ps (cos2));
+    c = _mm512_add_ps (_mm512_mul_ps (c, z), _mm512_set1_ps (cos3));
+    c = _mm512_mul_ps (_mm512_mul_ps (c, z), z);
+    c = _mm512_sub_ps (c, _mm512_mul_ps (_mm512_set1_ps (0.5f), z));
+    c = _mm512_add_ps (c, _mm512_set1_ps (1.0f));
+
+    __m512 s = _mm512_add_ps (_mm512_mul_ps (_mm512_set1_ps (sin1), z), _mm512_set1_ps (sin2));
+    s = _mm512_add_ps (_mm512_mul_ps (s, z), _mm512_set1_ps (sin3));
+    s = _mm512_add_ps (_mm512_mul_ps (_mm512_mul_ps (s, z), r), r);
+
+    const __mmask16 useCos = _mm512_test_epi32_mask (j, _mm512_set1_epi32 (2));
+    __m512 p = _mm512_mask_blend_ps (useCos, s, c);
+
+    const __m512 flip = _mm512_castsi512_ps (_mm512_slli_epi32 (_mm512_and_si512 (j, _mm512_set1_epi32 (4)), 29));
+    p = _mm512_xor_ps (p, _mm512_xor_ps (_mm512_and_ps (x, signBit), flip));
+
+    if (inRange != 0xffff)
+    {
+        alignas (64) float in[16], out[16];
+        _mm512_store_ps (in, x);
+        _mm512_store_ps (out, p);
+        for (int k = 0; k < 16; ++k)
+            if (! (std::fabs (in[k]) <= largest))
+                out[k] = std::sin (in[k]);
+        p = _mm512_load_ps (out);
+    }
+
+    return p;
+}
+
+KESTRIN_AVX512 inline void sinePs16x2 (__m512 x, __m512 y, __m512& sx, __m512& sy) noexcept
+{
+    if ((inFirstQuarter16 (x) & inFirstQuarter16 (y)) == 0xffff)
+    {
+        sx = sineQuarter16 (x);
+        sy = sineQuarter16 (y);
+    }
+    else
+    {
+        sx = sineFull16 (x);
+        sy = sineFull16 (y);
+    }
+}
+
+// cascade8x2 on two vectors of sixteen.
+KESTRIN_AVX512 int sineCascadeAvx512 (const float* drive, float* e, int n) noexcept
 {
     int i = 0;
+    const __m512 t = _mm512_set1_ps (tenth);
+    for (; i + 32 <= n; i += 32)
+    {
+        __m512 s1x, s1y;
+        sinePs16x2 (_mm512_loadu_ps (drive + i), _mm512_loadu_ps (drive + i + 16), s1x, s1y);
+        __m512 px = _mm512_mul_ps (s1x, s1x), py = _mm512_mul_ps (s1y, s1y);
+        for (int k = 0; k < 6; ++k)
+        {
+            px = _mm512_mul_ps (px, s1x);
+            py = _mm512_mul_ps (py, s1y);
+        }
+        const __m512 ax = _mm512_sub_ps (_mm512_add_ps (s1x, px), t);
+        const __m512 ay = _mm512_sub_ps (_mm512_add_ps (s1y, py), t);
+
+        __m512 s2x, s2y;
+        sinePs16x2 (ax, ay, s2x, s2y);
+        const __m512 qx = _mm512_mul_ps (_mm512_mul_ps (_mm512_mul_ps (s2x, s2x), s2x), s2x);
+        const __m512 qy = _mm512_mul_ps (_mm512_mul_ps (_mm512_mul_ps (s2y, s2y), s2y), s2y);
+        const __m512 bx = _mm512_sub_ps (_mm512_add_ps (s2x, qx), t);
+        const __m512 by = _mm512_sub_ps (_mm512_add_ps (s2y, qy), t);
+
+        __m512 s3x, s3y;
+        sinePs16x2 (bx, by, s3x, s3y);
+        _mm512_storeu_ps (e + i, _mm512_sub_ps (_mm512_add_ps (_mm512_mul_ps (s3x, s3x), s3x), t));
+        _mm512_storeu_ps (e + i + 16, _mm512_sub_ps (_mm512_add_ps (_mm512_mul_ps (s3y, s3y), s3y), t));
+    }
+    return i;
+}
+
+__attribute__ ((target ("avx2"))) int sineCascadeAvx2 (const float* drive, float* e, int n, int i) noexcept
+{
+    for (; i + 16 <= n; i += 16)
+    {
+        __m256 ex, ey;
+        cascade8x2 (_mm256_loadu_ps (drive + i), _mm256_loadu_ps (drive + i + 8), ex, ey);
+        _mm256_storeu_ps (e + i, ex);
+        _mm256_storeu_ps (e + i + 8, ey);
+    }
+
     const __m256 t = _mm256_set1_ps (tenth);
     for (; i + 8 <= n; i += 8)
     {
@@ -202,24 +400,107 @@ __attribute__ ((target ("avx2"))) int sineAvx2 (const float* in, float* out, int
 }
 
 // Four lanes of one clip cascade for processors with AVX (chosen at run time); the same operations.
-__attribute__ ((target ("avx"))) inline __m256d clipStep4 (__m256d u) noexcept
+// The square and the make-up gain are products of two floats: exact in double, so a float product
+// rounds them the same way.
+__attribute__ ((target ("avx"))) inline __m128 clipStep4 (__m128 u) noexcept
 {
-    const __m256d u2 = _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (u, u)));
-    const __m256d w = _mm256_sub_pd (_mm256_set1_pd (1.0), _mm256_div_pd (u2, _mm256_set1_pd (3.0)));
-    return _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (_mm256_mul_pd (_mm256_set1_pd (1.5), u), w)));
+    const __m256d u2 = _mm256_cvtps_pd (_mm_mul_ps (u, u));
+    const __m256d w = _mm256_sub_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (u2, _mm256_set1_pd (oneThird)));
+    return _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_mul_pd (_mm256_set1_pd (1.5), _mm256_cvtps_pd (u)), w));
 }
 
-__attribute__ ((target ("avx"))) int clipCascadeAvx (const float* drive, double* shaped, int n, float makeUpGain) noexcept
+// The conversions between float and double are the kernel's bottleneck (they share one port), so it
+// stays at four lanes per conversion, two independent vectors interleaved.
+__attribute__ ((target ("avx"))) int clipCascadeAvx (const float* drive, double* shaped, int n, float makeUpGain, int i) noexcept
 {
-    int i = 0;
-    const __m256d g = _mm256_set1_pd ((double) makeUpGain);
+    const __m128 g = _mm_set1_ps (makeUpGain);
+    const __m128 hi1 = _mm_set1_ps (1.0f), lo1 = _mm_set1_ps (-1.0f);
+    for (; i + 8 <= n; i += 8)
+    {
+        __m128 u = _mm_max_ps (_mm_min_ps (_mm_loadu_ps (drive + i), hi1), lo1);
+        __m128 w = _mm_max_ps (_mm_min_ps (_mm_loadu_ps (drive + i + 4), hi1), lo1);
+        for (int k = 0; k < 3; ++k)
+        {
+            u = clipStep4 (u);
+            w = clipStep4 (w);
+        }
+        _mm256_storeu_pd (shaped + i, _mm256_cvtps_pd (_mm_mul_ps (u, g)));
+        _mm256_storeu_pd (shaped + i + 4, _mm256_cvtps_pd (_mm_mul_ps (w, g)));
+    }
+
     for (; i + 4 <= n; i += 4)
     {
         const __m128 d = _mm_loadu_ps (drive + i);
-        const __m128 clamped = _mm_max_ps (_mm_min_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (-1.0f));
-        __m256d u = _mm256_cvtps_pd (clamped);
+        __m128 u = _mm_max_ps (_mm_min_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (-1.0f));
         u = clipStep4 (clipStep4 (clipStep4 (u)));
-        _mm256_storeu_pd (shaped + i, _mm256_cvtps_pd (_mm256_cvtpd_ps (_mm256_mul_pd (u, g))));
+        _mm256_storeu_pd (shaped + i, _mm256_cvtps_pd (_mm_mul_ps (u, g)));
+    }
+    return i;
+}
+
+// clipStep4 on eight lanes with AVX-512's eight-double conversions (chosen at run time).
+KESTRIN_AVX512 inline __m256 clipStep8 (__m256 u) noexcept
+{
+    const __m512d u2 = _mm512_cvtps_pd (_mm256_mul_ps (u, u));
+    const __m512d w = _mm512_sub_pd (_mm512_set1_pd (1.0), _mm512_mul_pd (u2, _mm512_set1_pd (oneThird)));
+    return _mm512_cvtpd_ps (_mm512_mul_pd (_mm512_mul_pd (_mm512_set1_pd (1.5), _mm512_cvtps_pd (u)), w));
+}
+
+KESTRIN_AVX512 int clipCascadeAvx512 (const float* drive, double* shaped, int n, float makeUpGain) noexcept
+{
+    int i = 0;
+    const __m256 g = _mm256_set1_ps (makeUpGain);
+    const __m256 hi1 = _mm256_set1_ps (1.0f), lo1 = _mm256_set1_ps (-1.0f);
+    for (; i + 16 <= n; i += 16)
+    {
+        __m256 u = _mm256_max_ps (_mm256_min_ps (_mm256_loadu_ps (drive + i), hi1), lo1);
+        __m256 w = _mm256_max_ps (_mm256_min_ps (_mm256_loadu_ps (drive + i + 8), hi1), lo1);
+        for (int k = 0; k < 3; ++k)
+        {
+            u = clipStep8 (u);
+            w = clipStep8 (w);
+        }
+        _mm512_storeu_pd (shaped + i, _mm512_cvtps_pd (_mm256_mul_ps (u, g)));
+        _mm512_storeu_pd (shaped + i + 8, _mm512_cvtps_pd (_mm256_mul_ps (w, g)));
+    }
+    return i;
+}
+
+// driveAvx and blendAvx eight doubles at a time with AVX-512.
+KESTRIN_AVX512 int driveAvx512 (const float* v, const double* x, float* drive, int n) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps (drive + i, _mm512_cvtpd_ps (_mm512_mul_pd (_mm512_cvtps_pd (_mm256_loadu_ps (v + i)), _mm512_loadu_pd (x + i))));
+    return i;
+}
+
+KESTRIN_AVX512 int blendAvx512 (const float* v, double* x, const double* shaped, int n) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m512d dry = _mm512_cvtps_pd (_mm256_sub_ps (_mm256_set1_ps (1.0f), _mm256_loadu_ps (v + i)));
+        _mm512_storeu_pd (x + i, _mm512_add_pd (_mm512_mul_pd (dry, _mm512_loadu_pd (x + i)), _mm512_loadu_pd (shaped + i)));
+    }
+    return i;
+}
+
+// The saturators' drive, (float) (v * x) in double, and blend, (1 - v) in float times x plus the
+// shaped sample in double: four lanes of double at a time.
+__attribute__ ((target ("avx"))) int driveAvx (const float* v, const double* x, float* drive, int n, int i) noexcept
+{
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (drive + i, _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_cvtps_pd (_mm_loadu_ps (v + i)), _mm256_loadu_pd (x + i))));
+    return i;
+}
+
+__attribute__ ((target ("avx"))) int blendAvx (const float* v, double* x, const double* shaped, int n, int i) noexcept
+{
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d dry = _mm256_cvtps_pd (_mm_sub_ps (_mm_set1_ps (1.0f), _mm_loadu_ps (v + i)));
+        _mm256_storeu_pd (x + i, _mm256_add_pd (_mm256_mul_pd (dry, _mm256_loadu_pd (x + i)), _mm256_loadu_pd (shaped + i)));
     }
     return i;
 }
@@ -244,8 +525,10 @@ void sineCascadeBlock (const float* drive, float* e, int n) noexcept
     int i = 0;
 
    #if KESTRIN_SSE2
+    if (cpu::hasAvx512())
+        i = sineCascadeAvx512 (drive, e, n);
     if (cpu::hasAvx2())
-        i = sineCascadeAvx2 (drive, e, n);
+        i = sineCascadeAvx2 (drive, e, n, i);
 
     const __m128 t = _mm_set1_ps (tenth);
     for (; i + 4 <= n; i += 4)
@@ -285,19 +568,24 @@ inline double clipScalar (float drive, float makeUpGain) noexcept
     for (int k = 0; k < 3; ++k)
     {
         const float u2 = u * u;
-        u = (float) (1.5 * (double) u * (1.0 - (double) u2 / 3.0));
+        u = (float) (1.5 * (double) u * (1.0 - (double) u2 * oneThird));
     }
 
     return (double) (u * makeUpGain);
 }
 
 #if KESTRIN_SSE2
-// Two lanes of one soft-clip step on single-precision values held in doubles.
-inline __m128d clipStep (__m128d u) noexcept
+// Four lanes of one soft-clip step: the float square and product as in clipStep4, the rest in two
+// double halves.
+inline __m128 clipStep (__m128 u) noexcept
 {
-    const __m128d u2 = _mm_cvtps_pd (_mm_cvtpd_ps (_mm_mul_pd (u, u)));   // the product rounded to float
-    const __m128d w = _mm_sub_pd (_mm_set1_pd (1.0), _mm_div_pd (u2, _mm_set1_pd (3.0)));
-    return _mm_cvtps_pd (_mm_cvtpd_ps (_mm_mul_pd (_mm_mul_pd (_mm_set1_pd (1.5), u), w)));
+    const __m128 u2 = _mm_mul_ps (u, u);
+    const __m128d one = _mm_set1_pd (1.0), third = _mm_set1_pd (oneThird), half3 = _mm_set1_pd (1.5);
+    const __m128d wLo = _mm_sub_pd (one, _mm_mul_pd (_mm_cvtps_pd (u2), third));
+    const __m128d wHi = _mm_sub_pd (one, _mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (u2, u2)), third));
+    const __m128d lo = _mm_mul_pd (_mm_mul_pd (half3, _mm_cvtps_pd (u)), wLo);
+    const __m128d hi = _mm_mul_pd (_mm_mul_pd (half3, _mm_cvtps_pd (_mm_movehl_ps (u, u))), wHi);
+    return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
 }
 #endif
 } // namespace
@@ -307,22 +595,49 @@ void clipCascadeBlock (const float* drive, double* shaped, int n, float makeUpGa
     int i = 0;
 
    #if KESTRIN_SSE2
+    if (cpu::hasAvx512())
+        i = clipCascadeAvx512 (drive, shaped, n, makeUpGain);
     if (cpu::hasAvx())
-        i = clipCascadeAvx (drive, shaped, n, makeUpGain);
+        i = clipCascadeAvx (drive, shaped, n, makeUpGain, i);
 
-    const __m128d g = _mm_set1_pd ((double) makeUpGain);
-    for (; i + 2 <= n; i += 2)
+    const __m128 g = _mm_set1_ps (makeUpGain);
+    for (; i + 4 <= n; i += 4)
     {
-        const __m128 d = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (drive + i)));
-        const __m128 clamped = _mm_max_ps (_mm_min_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (-1.0f));
-        __m128d u = _mm_cvtps_pd (clamped);
+        const __m128 d = _mm_loadu_ps (drive + i);
+        __m128 u = _mm_max_ps (_mm_min_ps (d, _mm_set1_ps (1.0f)), _mm_set1_ps (-1.0f));
         u = clipStep (clipStep (clipStep (u)));
-        // u * makeUpGain in single precision: the exact double product rounded to float.
-        _mm_storeu_pd (shaped + i, _mm_cvtps_pd (_mm_cvtpd_ps (_mm_mul_pd (u, g))));
+        const __m128 out = _mm_mul_ps (u, g);
+        _mm_storeu_pd (shaped + i, _mm_cvtps_pd (out));
+        _mm_storeu_pd (shaped + i + 2, _mm_cvtps_pd (_mm_movehl_ps (out, out)));
     }
    #endif
 
     for (; i < n; ++i)
         shaped[i] = clipScalar (drive[i], makeUpGain);
+}
+void driveBlock (const float* v, const double* x, float* drive, int n) noexcept
+{
+    int i = 0;
+   #if KESTRIN_SSE2
+    if (cpu::hasAvx512())
+        i = driveAvx512 (v, x, drive, n);
+    if (cpu::hasAvx())
+        i = driveAvx (v, x, drive, n, i);
+   #endif
+    for (; i < n; ++i)
+        drive[i] = (float) ((double) v[i] * x[i]);
+}
+
+void blendBlock (const float* v, double* x, const double* shaped, int n) noexcept
+{
+    int i = 0;
+   #if KESTRIN_SSE2
+    if (cpu::hasAvx512())
+        i = blendAvx512 (v, x, shaped, n);
+    if (cpu::hasAvx())
+        i = blendAvx (v, x, shaped, n, i);
+   #endif
+    for (; i < n; ++i)
+        x[i] = (double) (1.0f - v[i]) * x[i] + shaped[i];
 }
 } // namespace kestrin

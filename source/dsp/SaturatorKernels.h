@@ -17,4 +17,8 @@ void sineCascadeBlock (const float* drive, float* e, int n) noexcept;
 
 // The whole clip cascade: clamp to [-1, 1], three cubic soft clips, the make-up gain.
 void clipCascadeBlock (const float* drive, double* shaped, int n, float makeUpGain) noexcept;
+// The saturator's drive, drive = (float) (v * x), and blend, x = (1 - v) * x + shaped, with the
+// per-sample path's roundings.
+void driveBlock (const float* v, const double* x, float* drive, int n) noexcept;
+void blendBlock (const float* v, double* x, const double* shaped, int n) noexcept;
 } // namespace kestrin

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include <random>
 
 TEST (MasterGain, RampsAcrossOneBlockThenHolds)
@@ -62,6 +65,46 @@ TEST (MasterGain, GainsAreRoundedToSinglePrecision)
     buffer.setSample (0, 0, 1.0);
     gain.process (buffer);
     EXPECT_EQ (buffer.getSample (0, 0), (double) 0.1f);
+}
+
+TEST (MasterGain, EveryWidthAndGainGivesTheRampOfOneFactorPerSample)
+{
+    // The straightforward ramp: each channel on its own, the factor advanced by the step per sample.
+    const auto reference = [] (juce::AudioBuffer<double>& b, double from, double to)
+    {
+        const float start = (float) from, end = (float) to;
+        const double step = ((double) end - (double) start) / (double) (float) b.getNumSamples();
+        for (int c = 0; c < b.getNumChannels(); ++c)
+        {
+            double factor = (double) start;
+            for (int i = 0; i < b.getNumSamples(); ++i)
+            {
+                b.getWritePointer (c)[i] *= factor;
+                factor += step;
+            }
+        }
+    };
+
+    const std::pair<double, double> ramps[] { { 1.0, 1.0 }, { 0.3, 0.3 }, { 0.3, 1.7 }, { 2.0, 0.0 }, { 0.0, 0.0 } };
+    for (int channels : { 1, 2, 3 })
+        for (const auto& [from, to] : ramps)
+        {
+            juce::AudioBuffer<double> expected (channels, 301);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < 301; ++i)
+                    expected.setSample (c, i, std::sin (0.05 * i + c) - 0.1 * c);
+            juce::AudioBuffer<double> actual (expected);
+
+            MasterGain gain;
+            gain.setGainImmediately (from);
+            gain.setGain (to);
+            gain.process (actual);
+            reference (expected, from, to);
+
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < 301; ++i)
+                    ASSERT_EQ (expected.getSample (c, i), actual.getSample (c, i)) << channels << " " << from << " " << to;
+        }
 }
 
 TEST (MDelayLine2, DelaysByWholeSamples)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 
@@ -43,6 +45,12 @@ struct BandSet
     }
 };
 
+// A few roundings of a double: far below the -120 dB the chain may move.
+double closeEnough (double reference)
+{
+    return 1.0e-13 * std::max (1.0, std::abs (reference));
+}
+
 void expectSamePath (const std::vector<int>& modes, double rate, int channels, Order order, bool smooth)
 {
     BandSet reference (modes, rate, channels, smooth), block (modes, rate, channels, smooth);
@@ -67,10 +75,11 @@ void expectSamePath (const std::vector<int>& modes, double rate, int channels, O
         kestrin::BandBlock::process (block.pointers.data(), (int) modes.size(), b0.data(),
                                      channels == 2 ? b1.data() : nullptr, blockSize, order);
 
+        // The block path's two-state update and folded wet gain: roundings apart from processSample.
         for (int i = 0; i < blockSize; ++i)
         {
-            ASSERT_EQ (a0[(size_t) i], b0[(size_t) i]) << "block " << round << " sample " << i;
-            ASSERT_EQ (a1[(size_t) i], b1[(size_t) i]) << "block " << round << " sample " << i;
+            ASSERT_NEAR (a0[(size_t) i], b0[(size_t) i], closeEnough (a0[(size_t) i])) << "block " << round << " sample " << i;
+            ASSERT_NEAR (a1[(size_t) i], b1[(size_t) i], closeEnough (a1[(size_t) i])) << "block " << round << " sample " << i;
         }
 
         for (size_t b = 0; b < modes.size(); ++b)
@@ -78,8 +87,9 @@ void expectSamePath (const std::vector<int>& modes, double rate, int channels, O
             ASSERT_EQ (reference.bands[b]->getSmoothedRandGain(), block.bands[b]->getSmoothedRandGain()) << b;
             for (int c = 0; c < channels; ++c)
             {
-                ASSERT_EQ (reference.bands[b]->getState1 (c), block.bands[b]->getState1 (c));
-                ASSERT_EQ (reference.bands[b]->getState2 (c), block.bands[b]->getState2 (c));
+                const auto r1 = reference.bands[b]->getState1 (c), r2 = reference.bands[b]->getState2 (c);
+                ASSERT_NEAR (r1, block.bands[b]->getState1 (c), closeEnough (r1));
+                ASSERT_NEAR (r2, block.bands[b]->getState2 (c), closeEnough (r2));
             }
         }
 
@@ -92,7 +102,7 @@ void expectSamePath (const std::vector<int>& modes, double rate, int channels, O
 }
 } // namespace
 
-TEST (BandBlockEquivalence, SameSamplesAsProcessSampleInEveryModeOrderAndWidth)
+TEST (BandBlockEquivalence, ProcessSampleResultsInEveryModeOrderAndWidth)
 {
     const std::vector<std::vector<int>> modeSets {
         { BandFilter<double>::peak, BandFilter<double>::peak, BandFilter<double>::peak, BandFilter<double>::peak },
@@ -128,4 +138,82 @@ TEST (BandBlockEquivalence, BandsPreparedForFewerChannelsPassTheRestThrough)
     EXPECT_EQ (a0, b0);
     EXPECT_EQ (a1, b1);
     EXPECT_EQ (b1, std::vector<double> (256, -0.5));
+}
+
+TEST (BandBlockEquivalence, BaselinePathGivesTheSameSamplesAsTheAvxPath)
+{
+    // Four, two and three bands (the unrolled counts and the general loop), ramping and held.
+    const std::vector<std::vector<int>> modeSets {
+        { BandFilter<double>::lowShelf, BandFilter<double>::peak, BandFilter<double>::peak, BandFilter<double>::highShelf },
+        { BandFilter<double>::peak, BandFilter<double>::highPass },
+        { BandFilter<double>::lowPass, BandFilter<double>::bandPass, BandFilter<double>::peak },
+    };
+    for (const auto& modes : modeSets)
+        for (bool smooth : { false, true })
+        {
+            BandSet wide (modes, 96000.0, 2, smooth), baseline (modes, 96000.0, 2, smooth);
+            std::vector<double> w0 (700), w1 (700);
+            for (size_t i = 0; i < w0.size(); ++i)
+            {
+                w0[i] = std::sin (0.01 * (double) (i * i % 977));
+                w1[i] = 0.5 * std::cos (0.3 * (double) i);
+            }
+            auto b0 = w0, b1 = w1;
+
+            kestrin::BandBlock::process (wide.pointers.data(), (int) modes.size(), w0.data(), w1.data(), 700, Order::frame);
+            // And limited to AVX2, as on processors without AVX-512.
+            BandSet avx2 (modes, 96000.0, 2, smooth);
+            auto m0 = b0, m1 = b1;
+            kestrin::cpu::avxOverride() = 2;
+            kestrin::BandBlock::process (avx2.pointers.data(), (int) modes.size(), m0.data(), m1.data(), 700, Order::frame);
+            kestrin::cpu::avxOverride() = 0;
+            kestrin::BandBlock::process (baseline.pointers.data(), (int) modes.size(), b0.data(), b1.data(), 700, Order::frame);
+            kestrin::cpu::avxOverride() = -1;
+
+            EXPECT_EQ (w0, b0) << modes.size() << " bands, smooth " << smooth;
+            EXPECT_EQ (w1, b1) << modes.size() << " bands, smooth " << smooth;
+            EXPECT_EQ (m0, b0) << modes.size() << " bands, smooth " << smooth;
+            EXPECT_EQ (m1, b1) << modes.size() << " bands, smooth " << smooth;
+        }
+}
+
+TEST (BandBlockEquivalence, LowCornersAtTheHighestRateStayFarBelowTheSignal)
+{
+    // The two-state update is at its least precise where g is smallest: 20 Hz bands at 384 kHz, a
+    // narrow and a wide resonance, over two seconds of loud noise.
+    for (double q : { 0.3, 4.0 })
+    {
+        BandSet reference ({ BandFilter<double>::lowShelf, BandFilter<double>::peak }, 384000.0, 2, false);
+        BandSet block ({ BandFilter<double>::lowShelf, BandFilter<double>::peak }, 384000.0, 2, false);
+        for (auto* set : { &reference, &block })
+            for (auto& band : set->bands)
+            {
+                band->setFreqAndQ (20.0, q);
+                band->setGain (2.0);
+            }
+
+        std::mt19937 rng (5u);
+        std::normal_distribution<double> noise (0.0, 1.0);
+        double error = 0.0, signal = 0.0;
+        for (int round = 0; round < 1500; ++round)
+        {
+            std::vector<double> a0 (512), a1 (512);
+            for (size_t i = 0; i < 512; ++i)
+            {
+                a0[i] = noise (rng);
+                a1[i] = noise (rng);
+            }
+            auto b0 = a0, b1 = a1;
+            kestrin::BandBlock::processPerSample (reference.pointers.data(), 2, a0.data(), a1.data(), 512, Order::frame);
+            kestrin::BandBlock::process (block.pointers.data(), 2, b0.data(), b1.data(), 512, Order::frame);
+            for (size_t i = 0; i < 512; ++i)
+            {
+                error += (a0[i] - b0[i]) * (a0[i] - b0[i]) + (a1[i] - b1[i]) * (a1[i] - b1[i]);
+                signal += a0[i] * a0[i] + a1[i] * a1[i];
+            }
+        }
+        const double db = 10.0 * std::log10 (std::max (error, 1.0e-300) / signal);
+        std::printf ("20 Hz at 384 kHz, q %g: block path %.1f dB from processSample\n", q, db);
+        EXPECT_LT (db, -200.0);
+    }
 }

@@ -3,6 +3,7 @@
 #include "O2.h"
 #include "OversamplingStage.h"
 #include "ReferenceOversampler.h"
+#include "SaturatorChain.h"
 #include "Soul.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +70,7 @@ struct Chain
         buffer.applyGain (4.0);   // the drive in: the saturators work hard
         if (fast)
         {
-            bias.process (buffer);
-            soul.process (buffer);
-            o2.process (buffer);
+            kestrin::SaturatorChain::process (bias, soul, o2, buffer);
         }
         else
         {

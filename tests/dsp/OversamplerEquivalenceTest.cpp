@@ -21,6 +21,13 @@ juce::AudioBuffer<double> testSignal (int channels, int length, unsigned seed)
     return buffer;
 }
 
+// Switches the fused multiply-add paths off for a scope.
+struct FusedOff
+{
+    FusedOff() { kestrin::cpu::fmaOverride() = 0; }
+    ~FusedOff() { kestrin::cpu::fmaOverride() = -1; }
+};
+
 // Runs both oversamplers over the same signal in blocks of the given sizes (cycled), with an
 // identity in between, and compares the oversampled and the returned samples bit for bit.
 void expectSameAsFramework (int channels, int maxBlock, std::vector<int> blockSizes)
@@ -94,6 +101,8 @@ TEST (OversamplerEquivalence, PolyphaseTapsAreTheFrameworksHalfBandFilters)
 
 TEST (OversamplerEquivalence, BitIdenticalToTheFrameworkStage)
 {
+    // Without fused multiply-adds (see FusedPathWithinRoundingsOfTheFrameworkStage).
+    const FusedOff fusedOff;
     struct Case { int channels, maxBlock; std::vector<int> blocks; };
     for (const auto& c : { Case { 2, 512, { 512 } }, Case { 2, 64, { 64, 17, 1, 64 } }, Case { 1, 4096, { 4096, 3 } },
                            Case { 2, 1000, { 999, 1000, 37, 2 } }, Case { 3, 256, { 300 } } })
@@ -101,6 +110,33 @@ TEST (OversamplerEquivalence, BitIdenticalToTheFrameworkStage)
         SCOPED_TRACE (testing::Message() << c.channels << " channels, max block " << c.maxBlock);
         expectSameAsFramework (c.channels, c.maxBlock, c.blocks);
     }
+}
+
+TEST (OversamplerEquivalence, FusedPathWithinRoundingsOfTheFrameworkStage)
+{
+    // With fused multiply-adds (where the processor has them) every sample stays within a few
+    // roundings of the framework's, the latency the same.
+    ReferenceOversampler reference (2);
+    OversamplingStage polyphase (2);
+    reference.prepare (2, 512);
+    polyphase.prepare (2, 512);
+    EXPECT_EQ (polyphase.latencySamples (true), reference.latencySamples (true));
+
+    auto a = testSignal (2, 6000, 7u);
+    auto b = a;
+    double worst = 0.0;
+    for (int start = 0; start < a.getNumSamples(); start += 500)
+    {
+        const int n = std::min (500, a.getNumSamples() - start);
+        juce::dsp::AudioBlock<double> blockA (a.getArrayOfWritePointers(), 2, (size_t) start, (size_t) n);
+        juce::dsp::AudioBlock<double> blockB (b.getArrayOfWritePointers(), 2, (size_t) start, (size_t) n);
+        reference.processOversampled (blockA, [] (juce::dsp::AudioBlock<double>&) {});
+        polyphase.processOversampled (blockB, [] (juce::dsp::AudioBlock<double>&) {});
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    EXPECT_LT (worst, 1.0e-14);
 }
 
 TEST (OversamplerEquivalence, BaselinePathMatchesTheWidePath)
@@ -119,11 +155,20 @@ TEST (OversamplerEquivalence, KernelPathsAgreeOnEveryLength)
     for (auto& v : h) v = d (rng);
     for (auto& v : taps) v = d (rng);
 
-    for (int count : { 0, 1, 2, 7, 8, 15, 16, 17, 33, 100 })
-        for (int stride : { 1, 2 })
-        {
-            kestrin::symmetricEvenFir (h.data(), count, taps.data(), 30, 59, wide.data(), stride);
-            kestrin::symmetricEvenFirPlain (h.data(), count, taps.data(), 30, 59, plain.data(), stride);
-            EXPECT_EQ (wide, plain) << count << " " << stride;
-        }
+    for (bool fused : { false, true })
+        for (int count : { 0, 1, 2, 7, 8, 15, 16, 17, 33, 100 })
+            for (int stride : { 1, 2 })
+            {
+                kestrin::cpu::fmaOverride() = fused ? -1 : 0;
+                kestrin::symmetricEvenFir (h.data(), count, taps.data(), 30, 59, wide.data(), stride);
+                kestrin::cpu::fmaOverride() = -1;
+                kestrin::symmetricEvenFirPlain (h.data(), count, taps.data(), 30, 59, plain.data(), stride);
+                if (! fused)
+                {
+                    EXPECT_EQ (wide, plain) << count << " " << stride;
+                    continue;
+                }
+                for (size_t i = 0; i < wide.size(); ++i)
+                    EXPECT_NEAR (wide[i], plain[i], 1.0e-13) << count << " " << stride << " " << i;
+            }
 }

@@ -185,13 +185,67 @@ TEST (SaturatorEquivalence, BaselineVectorPathGivesTheSameSamples)
         in[i] = -40.0f + 0.0197f * (float) i;
     std::vector<double> clipWide (4099), clipBaseline (4099);
 
+    // The cascade on small drives (every lane in the first quarter period, the usual case) and on
+    // the whole range.
+    std::vector<float> small (4099), cascadeWide (4099), cascadeBaseline (4099), smallWide (4099), smallBaseline (4099);
+    for (size_t i = 0; i < small.size(); ++i)
+        small[i] = 0.3f * std::sin (0.01f * (float) i);
+
     kestrin::sineBlock (in.data(), wide.data(), (int) in.size());
     kestrin::clipCascadeBlock (in.data(), clipWide.data(), (int) in.size(), kGainCompensate);
+    kestrin::sineCascadeBlock (in.data(), cascadeWide.data(), (int) in.size());
+    kestrin::sineCascadeBlock (small.data(), smallWide.data(), (int) small.size());
     kestrin::cpu::avxOverride() = 0;
     kestrin::sineBlock (in.data(), baseline.data(), (int) in.size());
     kestrin::clipCascadeBlock (in.data(), clipBaseline.data(), (int) in.size(), kGainCompensate);
+    kestrin::sineCascadeBlock (in.data(), cascadeBaseline.data(), (int) in.size());
+    kestrin::sineCascadeBlock (small.data(), smallBaseline.data(), (int) small.size());
     kestrin::cpu::avxOverride() = -1;
 
     EXPECT_EQ (wide, baseline);
     EXPECT_EQ (clipWide, clipBaseline);
+    EXPECT_EQ (cascadeWide, cascadeBaseline);
+    EXPECT_EQ (smallWide, smallBaseline);
+
+    // The AVX and AVX2 kernels on their own where the processor would take the AVX-512 ones.
+    std::vector<float> cascadeAvx2 (4099), smallAvx2 (4099);
+    std::vector<double> clipAvx (4099);
+    kestrin::cpu::avxOverride() = 2;
+    kestrin::sineCascadeBlock (in.data(), cascadeAvx2.data(), (int) in.size());
+    kestrin::sineCascadeBlock (small.data(), smallAvx2.data(), (int) small.size());
+    kestrin::clipCascadeBlock (in.data(), clipAvx.data(), (int) in.size(), kGainCompensate);
+    kestrin::cpu::avxOverride() = -1;
+    EXPECT_EQ (cascadeAvx2, cascadeBaseline);
+    EXPECT_EQ (smallAvx2, smallBaseline);
+    EXPECT_EQ (clipAvx, clipBaseline);
+}
+
+TEST (SaturatorEquivalence, ClipCascadeProductForTheThirdStaysWithinAnUlpOfTheQuotient)
+{
+    // The block kernels multiply by a third where the per-sample cascade divides by 3: over a dense
+    // sweep of the clamped range, every output within one single-precision ulp, nearly all identical.
+    std::vector<float> in;
+    for (std::uint32_t bits = 0; bits <= 0x3f800000u; bits += 61)
+    {
+        float f;
+        std::memcpy (&f, &bits, sizeof (f));
+        in.push_back (f);
+        in.push_back (-f);
+    }
+    std::vector<double> block (in.size());
+    kestrin::clipCascadeBlock (in.data(), block.data(), (int) in.size(), kGainCompensate);
+
+    H_617 saturator;
+    std::int64_t worst = 0;
+    size_t differing = 0;
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        const auto reference = saturator.satClipCascade ((double) in[i], 0);
+        if (reference != block[i])
+            ++differing;
+        worst = std::max (worst, ulpDistance ((float) reference, (float) block[i]));
+    }
+    std::printf ("clip cascade: %zu of %zu inputs differ, by at most %lld ulp\n", differing, in.size(), (long long) worst);
+    EXPECT_LE (worst, 1);
+    EXPECT_LT ((double) differing, 1.0e-4 * (double) in.size());
 }
