@@ -28,25 +28,6 @@ void PluginProcessor::addToTree (juce::AudioProcessorValueTreeState::ParameterLa
     juce::NormalisableRange<float> range (min, max, interval, 1.0f, false);
     const auto defaultValue = mirror.get();
 
-    // A text the parameter itself shows for one of its steps reads back as that step, so that a
-    // host's text entry, or a validator, round-trips every step; any other text goes through the
-    // plain-number rule ("3" into a gain asks for step 3).
-    textToValue = [range, valueToText, plainNumber = std::move (textToValue)] (const juce::String& text)
-    {
-        const auto wanted = text.trim();
-        const auto number = plainNumber (text);
-        const auto shows = [&] (float step) { return valueToText (step, 0).trim().equalsIgnoreCase (wanted); };
-
-        // Numeric texts ("-15.36", "9.21 dB") are their own value: no search through the steps.
-        if (wanted.isEmpty() || shows (range.snapToLegalValue (number)))
-            return number;
-
-        for (auto step = range.start; step <= range.end; step += range.interval)
-            if (shows (step))
-                return step;
-        return number;
-    };
-
     layout.add (std::make_unique<SteppedFloatParameter> (
         juce::ParameterID { id, 1 }, juce::translate (name), range, defaultValue,
         juce::AudioParameterFloatAttributes()

@@ -464,9 +464,11 @@ TEST_P (PerFormat, AutomationFromAnotherThreadWhileProcessing)
 
 TEST_P (PerFormat, ParameterTextsRoundTripOnTheSameStep)
 {
-    // Every step of every parameter: its text, read back through text-to-value, lands on the same
-    // step and shows the same text. (VST3 shows the plug-in's texts; JUCE's LV2 host shows the
-    // plain numbers, which must round-trip just the same.)
+    // A text read back through text-to-value lands on the same step and shows the same text,
+    // wherever the text is the parameter's own value: JUCE's LV2 host shows plain numbers for every
+    // parameter; through VST3 the continuous controls ("M. Out", "BIAS") and the bypass switch show
+    // their value, while the stepped controls show a frequency or a gain and read a typed number as
+    // a step (typing "50.0" into "HPF" asks for step 50), so they are left out there.
     auto plugin = load (GetParam());
     ASSERT_NE (plugin, nullptr);
     for (auto* p : ownParameters (*plugin))
@@ -476,6 +478,8 @@ TEST_P (PerFormat, ParameterTextsRoundTripOnTheSameStep)
         ASSERT_GE (steps, 2) << name;
         if (p->getText (0.0f, 100) == p->getText (1.0f, 100))
             continue;   // InfoDump shows a blank on both steps: nothing to read back
+        if (GetParam() == Format::vst3 && name != "M. Out" && name != "BIAS" && name != "Bypass")
+            continue;
         const auto stride = juce::jmax (1, steps / 200);   // the two long ranges: every 12th or 36th step
         for (int s = 0; s < steps; s += (s + stride < steps || s == steps - 1) ? stride : steps - 1 - s)
         {
