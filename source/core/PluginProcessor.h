@@ -216,6 +216,7 @@ private:
     void applyBand (int band);
     void applyTransformer (float step);
     void resetMetersToFloor();
+    void prepareMeters();   // message thread: smoother lengths for the prepared rate, meters to the floor
     void publishLevels (const juce::AudioBuffer<double>& buffer, bool input);
     void applyPublishedLevels();
 
@@ -236,6 +237,7 @@ private:
     };
     PublishedLevels inputLevels, outputLevels;
     std::atomic<bool> meterResetRequested { false };
+    std::atomic<bool> meterPreparePending { false };
     std::atomic<int> meteredInputChannels { 2 };
     std::atomic<int> latencyToReport { 0 };
     std::atomic<bool> latencyReportPending { false };

@@ -92,15 +92,13 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     meteredInputChannels = inputChannels;
     totalInputChannels = getTotalNumInputChannels();
 
-    // Meters.
-    for (auto* s : { &inRmsL, &inRmsR, &outRmsL, &outRmsR })
-        s->reset ((int) std::floor (2.0 * sampleRate));
-    for (auto* s : { &inPeakL, &inPeakR, &outPeakL, &outPeakR })
-        s->reset ((int) std::floor (4.0 * sampleRate));
-    for (auto* s : { &inFastL, &inFastR, &outFastL, &outFastR })
-        s->reset ((int) std::floor ((double) 0.4f * sampleRate));
-    resetMetersToFloor();
-    meterResetRequested = false;
+    // Meters. Their smoothers belong to the message thread (timer 7); a host may prepare on another
+    // thread (the VST3 and LV2 wrappers on Linux run the plug-in's message loop on a thread of its
+    // own), and then the meter timer resets them at its next tick.
+    if (BandFilter<double>::isMessageThread())
+        prepareMeters();
+    else
+        meterPreparePending = true;
     startTimer (meterFallTimer, 50);
 
     // Buffers the chain keeps between blocks.
@@ -365,6 +363,20 @@ void PluginProcessor::publishLevels (const juce::AudioBuffer<double>& buffer, bo
     levels.fresh = true;
 }
 
+void PluginProcessor::prepareMeters()
+{
+    meterPreparePending = false;
+    const auto sampleRate = preparedSampleRate.load();
+    for (auto* s : { &inRmsL, &inRmsR, &outRmsL, &outRmsR })
+        s->reset ((int) std::floor (2.0 * sampleRate));
+    for (auto* s : { &inPeakL, &inPeakR, &outPeakL, &outPeakR })
+        s->reset ((int) std::floor (4.0 * sampleRate));
+    for (auto* s : { &inFastL, &inFastR, &outFastL, &outFastR })
+        s->reset ((int) std::floor ((double) 0.4f * sampleRate));
+    resetMetersToFloor();
+    meterResetRequested = false;
+}
+
 void PluginProcessor::resetMetersToFloor()
 {
     for (auto* s : { &inRmsL, &inRmsR, &outRmsL, &outRmsR, &inPeakL, &inPeakR, &outPeakL, &outPeakR,
@@ -386,6 +398,12 @@ void PluginProcessor::resetMetersToFloor()
 // The meters' side of the level hand-over: message thread, timer 7.
 void PluginProcessor::applyPublishedLevels()
 {
+    if (meterPreparePending.load())
+    {
+        prepareMeters();
+        return;
+    }
+
     if (meterResetRequested.exchange (false))
     {
         resetMetersToFloor();

@@ -147,3 +147,37 @@ TEST (ProcessorLatency, AChangeOnAnotherThreadIsReportedOnTheMessageThread)
     ProcessorTest::setValue (p, PluginProcessor::pOsButton, 1.0f);
     EXPECT_EQ (p.getLatencySamples(), 49);
 }
+
+TEST (ProcessorMeters, PreparingOnAnotherThreadLeavesTheMetersToTheMessageThread)
+{
+    // Hosts may prepare on a thread of their own while the plug-in's message thread runs the meter
+    // timer: the meters are reset by that timer, never by the preparing thread.
+    PluginProcessor p;
+    ProcessorTest::prepare (p, 48000.0, 512);
+    juce::AudioBuffer<double> loud (2, 512);
+    juce::MidiBuffer midi;
+    ProcessorTest::fillSine (loud, 1000.0, 48000.0, 0.5, 0);
+    p.processBlock (loud, midi);
+    p.timerCallback (7);
+    const auto peak = p.getInputPeakReading();
+    ASSERT_GT (peak, -10.0f);
+
+    std::atomic<bool> prepared { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 20; ++i)
+            p.prepareToPlay (i % 2 == 0 ? 44100.0 : 96000.0, 256);
+        prepared = true;
+    });
+    while (! prepared.load())
+        p.timerCallback (7);   // the meter timer keeps running meanwhile
+    host.join();
+
+    p.prepareToPlay (44100.0, 256);   // this thread is the message thread: reset at once
+    EXPECT_EQ (p.getInputPeakReading(), -60.0f);
+
+    std::thread again ([&] { p.processBlock (loud, midi); p.prepareToPlay (48000.0, 512); });
+    again.join();
+    p.timerCallback (7);
+    EXPECT_EQ (p.getInputPeakReading(), -60.0f);
+}

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <string>
 #include "PluginProcessor.h"
 #include "StateBlob.h"
 
@@ -22,6 +24,17 @@ namespace
         out.writeInt ((int) magic);
         out.writeInt ((int) text.getNumBytesAsUTF8());
         out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    // Raw bytes, for text that is deliberately not valid UTF-8 (a juce::String cannot hold it).
+    juce::MemoryBlock blobWithBytes (const std::string& bytes)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) StateBlob::magic);
+        out.writeInt ((int) bytes.size());
+        out.write (bytes.data(), bytes.size());
         out.writeByte (0);
         return out.getMemoryBlock();
     }
@@ -114,7 +127,11 @@ TEST (SavedState, BadBlobsAreIgnored)
     cases.push_back ({ "not xml", blobWithText ("hello there") });
     cases.push_back ({ "hanging pattern", blobWithText ("<a><??>x</a>") });
     cases.push_back ({ "truncated", juce::MemoryBlock (good.getData(), good.getSize() / 2) });
-    cases.push_back ({ "invalid utf-8", blobWithText (goodText.replace ("K318>", "K318 a=\"\xff\">")) });
+    {
+        auto bytes = goodText.toStdString();
+        bytes.replace (bytes.find ("K318>"), 5, "K318 a=\"\xff\">");
+        cases.push_back ({ "invalid utf-8", blobWithBytes (bytes) });
+    }
     {
         auto bytes = good;
         bytes[good.getSize() / 2] = (char) 0xc3;   // a lead byte without its continuation

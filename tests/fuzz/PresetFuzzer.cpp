@@ -15,6 +15,7 @@
 #include "StateBlob.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace
@@ -59,11 +60,11 @@ namespace
         return copy;
     }
 
-    void check (bool condition, const char* what)
+    void check (bool condition, const char* what, const juce::String& fileName = {})
     {
         if (! condition)
         {
-            fprintf (stderr, "preset fuzzer: %s\n", what);
+            fprintf (stderr, "preset fuzzer: %s (%s)\n", what, fileName.toRawUTF8());
             abort();
         }
     }
@@ -97,7 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto file = folder.getChildFile (fileName);
         if (written.count (file.getFileName()) != 0)
             continue;
-        file.replaceWithData (content, length);
+        if (length == 0)
+            file.create();   // replaceWithData would delete the file instead of emptying it
+        else
+            file.replaceWithData (content, length);
         written[file.getFileName()] = juce::MemoryBlock (content, length);
     }
 
@@ -115,23 +119,26 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto file = folder.getChildFile (fileName);
         if (fileName.startsWithChar ('.'))
         {
-            check (! file.exists(), "a side file starting with a dot was left");
+            check (! file.exists(), "a side file starting with a dot was left", fileName);
             continue;
         }
-        check (file.existsAsFile(), "a preset file was lost");
-        check (list.contains (file), "a preset file is not listed");
+        check (file.existsAsFile(), "a preset file was lost", fileName);
+        check (list.contains (file), "a preset file is not listed", fileName);
 
         const auto after = PresetFiles::readPresetFile (file);
-        check (after.has_value(), "a preset file cannot be read back");
+        check (after.has_value(), "a preset file cannot be read back", fileName);
         const auto& before = decodedBefore[fileName];
         if (before == nullptr)
         {
-            check (*after == bytes, "a file that does not decode was changed");
+            // (Not MemoryBlock::operator==, which hands null pointers to memcmp for empty blocks.)
+            const auto same = after->getSize() == bytes.getSize()
+                           && (bytes.getSize() == 0 || std::memcmp (after->getData(), bytes.getData(), bytes.getSize()) == 0);
+            check (same, "a file that does not decode was changed", fileName);
             continue;
         }
 
         const auto decodedAfter = StateBlob::decode (*after);
-        check (decodedAfter != nullptr, "a decodable file no longer decodes");
+        check (decodedAfter != nullptr, "a decodable file no longer decodes", fileName);
         check (withoutRewrittenEntries (*before)->isEquivalentTo (withoutRewrittenEntries (*decodedAfter).get(), false),
                "a decodable file changed beyond its index and name entries");
 
@@ -146,12 +153,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 if (entry->getStringAttribute ("id").equalsIgnoreCase (Globals::pPresetName))
                 {
                     named = true;
-                    check (entry->getStringAttribute ("value") == PresetManager::presetNameOf (file), "a name entry does not hold the file's name");
+                    check (entry->getStringAttribute ("value") == PresetManager::presetNameOf (file), "a name entry does not hold the file's name", fileName);
                 }
                 else
-                    check (entry->getDoubleAttribute ("value") == (double) position, "an index entry does not hold the list position");
+                    check (entry->getDoubleAttribute ("value") == (double) position, "an index entry does not hold the list position", fileName);
             }
-            check (named, "a state without a name entry");
+            check (named, "a state without a name entry", fileName);
         }
     }
     check (PresetManager::containsDefaultPreset (list), "no Default preset after the scan");

@@ -130,13 +130,23 @@ TEST_P (PerFormat, ManyInstancesOpenAndClose)
     open.clear();
 
     // At the same time: four threads open, process and close instances while the message thread
-    // keeps running (the formats hand some of their set-up to it). LV2 puts instantiation and clean-
-    // up in one threading class that a host must not enter from two threads at once (JUCE's LV2
-    // host instantiates again in prepareToPlay), so for LV2 those steps take turns; the processing
-    // runs concurrently either way.
-    std::mutex instantiation;
-    const auto turn = [&] { return GetParam() == Format::lv2 ? std::unique_lock<std::mutex> (instantiation)
-                                                            : std::unique_lock<std::mutex>(); };
+    // keeps running (the formats hand some of their set-up to it). JUCE's LV2 host instantiates the
+    // plug-in again in prepareToPlay and updates its parameters from the message thread, so an LV2
+    // instance is opened, prepared and closed on the message thread as a host would; the processing
+    // runs on the four threads for both formats.
+    const auto onMessageThread = [] (std::function<void()> step)
+    {
+        juce::WaitableEvent done;
+        juce::MessageManager::callAsync ([&] { step(); done.signal(); });
+        done.wait();
+    };
+    const auto hostStep = [&] (std::function<void()> step)
+    {
+        if (GetParam() == Format::lv2)
+            onMessageThread (std::move (step));
+        else
+            step();
+    };
     std::atomic<int> failures { 0 }, finished { 0 };
     std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
     for (int t = 0; t < 4; ++t)
@@ -147,20 +157,21 @@ TEST_P (PerFormat, ManyInstancesOpenAndClose)
         {
             for (int i = 0; i < 3; ++i)
             {
-                juce::String error;
                 std::unique_ptr<juce::AudioPluginInstance> plugin;
+                hostStep ([&]
                 {
-                    const auto lock = turn();
+                    juce::String error;
                     plugin = formats[(size_t) t]->createInstanceFromDescription (*describe (GetParam()), 44100.0, 256, error);
-                    if (plugin == nullptr) { ++failures; continue; }
-                    plugin->setPlayConfigDetails (2, 2, 44100.0, 256);
-                    plugin->prepareToPlay (44100.0, 256);
-                }
+                    if (plugin != nullptr)
+                    {
+                        plugin->setPlayConfigDetails (2, 2, 44100.0, 256);
+                        plugin->prepareToPlay (44100.0, 256);
+                    }
+                });
+                if (plugin == nullptr) { ++failures; continue; }
                 if (! allFinite (render (*plugin, t * 10 + i, 1024, 256, 44100.0)))
                     ++failures;
-                const auto lock = turn();
-                plugin->releaseResources();
-                plugin.reset();
+                hostStep ([&] { plugin->releaseResources(); plugin.reset(); });
             }
             ++finished;
         });
@@ -197,7 +208,11 @@ TEST_P (PerFormat, EditorCreatedAndDestroyedRepeatedly)
         // Audio and automation go on while the editor is open.
         byName (*plugin, "EQ L Gain")->setValueNotifyingHost ((float) round / 10.0f);
         EXPECT_TRUE (allFinite (render (*plugin, round, 1024, 512, 44100.0)));
-        pumpMessages (20);
+        // Hidden first, and its window events handled, before it goes: JUCE 7.0.5's X11 embedding
+        // answers a resize with a deferred call into itself, which must not be left pending when
+        // the editor is deleted.
+        window->setVisible (false);
+        pumpMessages (60);
         window.reset();
         pumpMessages (20);
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);

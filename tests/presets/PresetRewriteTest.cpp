@@ -189,7 +189,10 @@ TEST_F (PresetRewrite, UndecodableFilesStayListedAndByteIdentical)
     for (const auto& c : cases)
     {
         EXPECT_TRUE (files.contains (preset (c.name))) << c.name;
-        EXPECT_EQ (readBytes (preset (c.name)), c.bytes) << c.name;
+        // As strings of bytes: MemoryBlock's == hands null pointers to memcmp for empty blocks.
+        const auto bytes = readBytes (preset (c.name));
+        EXPECT_EQ (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()),
+                   std::string (static_cast<const char*> (c.bytes.getData()), c.bytes.getSize())) << c.name;
         EXPECT_EQ (preset (c.name).getLastModificationTime(), oldTime) << c.name << " was rewritten";
     }
 
