@@ -51,6 +51,7 @@ TEST_F (EditorShell, WindowSizeFromTheStoredHeight)
 TEST_F (EditorShell, TheSizeKeyStoresTheSizeForTheNextEditor)
 {
     openEditor();
+    pump (30);   // let the editor's second set-up (1 ms after opening) land first
     editor->setSize (386, 1000);
     gui().sizeButton.triggerClick();
     pump (50);

@@ -129,24 +129,17 @@ TEST_P (PerFormat, ManyInstancesOpenAndClose)
         EXPECT_TRUE (allFinite (render (*open[i], (int) i, 256, 128, 48000.0)));
     open.clear();
 
-    // At the same time: four threads open, process and close instances while the message thread
-    // keeps running (the formats hand some of their set-up to it). JUCE's LV2 host instantiates the
-    // plug-in again in prepareToPlay and updates its parameters from the message thread, so an LV2
-    // instance is opened, prepared and closed on the message thread as a host would; the processing
-    // runs on the four threads for both formats.
+    // At the same time: four threads each open, process and close instances. As in a host, the
+    // instances are created, prepared and destroyed on the message thread (JUCE's VST3 host posts
+    // messages to an instance's own helpers and its LV2 host re-instantiates in prepareToPlay, so
+    // neither may be torn down elsewhere); the processing runs on the four threads.
     const auto onMessageThread = [] (std::function<void()> step)
     {
         juce::WaitableEvent done;
         juce::MessageManager::callAsync ([&] { step(); done.signal(); });
         done.wait();
     };
-    const auto hostStep = [&] (std::function<void()> step)
-    {
-        if (GetParam() == Format::lv2)
-            onMessageThread (std::move (step));
-        else
-            step();
-    };
+    const auto hostStep = [&] (std::function<void()> step) { onMessageThread (std::move (step)); };
     std::atomic<int> failures { 0 }, finished { 0 };
     std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
     for (int t = 0; t < 4; ++t)
