@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "OversampledSlices.h"
+
 #include <memory>
 
 // The straightforward two-times oversampler, built directly on juce::dsp::Oversampling<double> (one
@@ -39,17 +41,7 @@ public:
     template <typename Fn>
     void processOversampled (juce::dsp::AudioBlock<double>& block, Fn&& processUpsampled) noexcept
     {
-        const auto total = block.getNumSamples();
-
-        for (size_t start = 0; start < total;)
-        {
-            const auto count = std::min (total - start, (size_t) maxBlockSize);
-            auto slice = block.getSubBlock (start, count);
-            auto upsampled = up (slice);
-            processUpsampled (upsampled);
-            down (slice);
-            start += count;
-        }
+        processOversampledInSlices (*this, block, (size_t) maxBlockSize, std::forward<Fn> (processUpsampled));
     }
 
     double getLatencyInSamples() const noexcept { return oversampler->getLatencyInSamples(); }

@@ -20,26 +20,13 @@ float Soul::getTrimGain() const noexcept
 
 void Soul::process (juce::AudioBuffer<double>& buffer) noexcept
 {
-    const int numChannels = buffer.getNumChannels();
-    const int numSamples = buffer.getNumSamples();
-
     // The saturators keep separate state per channel, so running each over a whole channel gives
     // the same samples as the per-sample order.
     // Channels beyond the second pass through the saturators untouched.
     clipSat.process (buffer);
     sineSat.process (buffer);
 
-    if (buffer.hasBeenCleared())
-        return;
-
-    const double trim = (double) getTrimGain();
-
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-            data[i] *= trim;
-    }
+    applyTrim (buffer);
 }
 
 void Soul::processPerSample (juce::AudioBuffer<double>& buffer) noexcept
@@ -61,15 +48,20 @@ void Soul::processPerSample (juce::AudioBuffer<double>& buffer) noexcept
             (sineSat.*sineSat.render) (data[i], ch);
     }
 
+    applyTrim (buffer);
+}
+
+void Soul::applyTrim (juce::AudioBuffer<double>& buffer) const noexcept
+{
     if (buffer.hasBeenCleared())
         return;
 
     const double trim = (double) getTrimGain();
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
             data[i] *= trim;
     }
 }

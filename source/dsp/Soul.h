@@ -23,6 +23,8 @@ public:
     void processPerSample (juce::AudioBuffer<double>& buffer) noexcept;
 
     float getTrimGain() const noexcept;
+    // The trim after both saturators; a buffer marked silent is left alone.
+    void applyTrim (juce::AudioBuffer<double>& buffer) const noexcept;
 
     stk::Stk* context;
     H_617 sineSat;
