@@ -142,7 +142,7 @@ public:
             startTimer (randTimerId, (int) randTime.load());
     }
 
-    // Clears the filter state for spec.numChannels channels and recomputes the coefficients for the
+    // Clears the filter state for the given number of channels and recomputes the coefficients for the
     // new rate. The drift timer and the ramp are left alone. Allocates only when the channel count
     // grows beyond any earlier preparation.
     void prepare (const juce::dsp::ProcessSpec& spec)
