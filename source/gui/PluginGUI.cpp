@@ -400,34 +400,21 @@ bool PluginGUI::isGestureReleased (juce::ModifierKeys m)
     return ! m.isAltDown() && ! m.isCommandDown();
 }
 
-void PluginGUI::silenceBand (juce::Component& freqKnob, juce::Component& gainKnob)
+// Switches both band sections of a band off (silenced, knobs greyed) or on again; nothing happens
+// when silencing a band that is already fully off or restoring one that is already fully on.
+void PluginGUI::setBandSections (juce::Component& freqKnob, juce::Component& gainKnob, bool on)
 {
     const auto f = freqKnob.getName(), g = gainKnob.getName();
-    if (! processor.getParam (f) && ! processor.getParam (g))
+    const bool fOn = processor.getParam (f), gOn = processor.getParam (g);
+    if (on ? (fOn && gOn) : (! fOn && ! gOn))
         return;
 
-    processor.setParam (f, 0);
-    processor.setParam (g, 0);
+    processor.setParam (f, on ? 1 : 0);
+    processor.setParam (g, on ? 1 : 0);
     for (auto* knob : { &freqKnob, &gainKnob })
     {
-        knob->setAlpha (0.5f);
-        knob->setEnabled (false);
-        knob->repaint();
-    }
-}
-
-void PluginGUI::restoreBand (juce::Component& freqKnob, juce::Component& gainKnob)
-{
-    const auto f = freqKnob.getName(), g = gainKnob.getName();
-    if (processor.getParam (f) && processor.getParam (g))
-        return;
-
-    processor.setParam (f, 1);
-    processor.setParam (g, 1);
-    for (auto* knob : { &freqKnob, &gainKnob })
-    {
-        knob->setAlpha (1.0f);
-        knob->setEnabled (true);
+        knob->setAlpha (on ? 1.0f : 0.5f);
+        knob->setEnabled (on);
         knob->repaint();
     }
 }
@@ -437,13 +424,13 @@ void PluginGUI::disableParam (juce::Component& freqKnob, juce::Component& gainKn
     if (! isSilencingGesture (juce::ModifierKeys::getCurrentModifiersRealtime()))
         return;
     if (freqKnob.isMouseOverOrDragging (true) || gainKnob.isMouseOverOrDragging (true))
-        silenceBand (freqKnob, gainKnob);
+        setBandSections (freqKnob, gainKnob, false);
 }
 
 void PluginGUI::enableParam (juce::Component& freqKnob, juce::Component& gainKnob)
 {
     if (isGestureReleased (juce::ModifierKeys::getCurrentModifiersRealtime()))
-        restoreBand (freqKnob, gainKnob);
+        setBandSections (freqKnob, gainKnob, true);
 }
 
 void PluginGUI::timerCallback (int timerID)

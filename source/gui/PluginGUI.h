@@ -45,8 +45,7 @@ public:
     void disableParam (juce::Component& freqKnob, juce::Component& gainKnob);
     void enableParam (juce::Component& freqKnob, juce::Component& gainKnob);
     // The two halves without reading the keyboard and the pointer.
-    void silenceBand (juce::Component& freqKnob, juce::Component& gainKnob);
-    void restoreBand (juce::Component& freqKnob, juce::Component& gainKnob);
+    void setBandSections (juce::Component& freqKnob, juce::Component& gainKnob, bool on);
     // Command and Option held (on Linux and Windows: Ctrl and Alt), Ctrl not held on macOS; Shift ignored.
     static bool isSilencingGesture (juce::ModifierKeys);
     static bool isGestureReleased (juce::ModifierKeys);

@@ -266,7 +266,7 @@ TEST_F (Panel, BandSilencingSwitchesTheBandOffAndBackOn)
     EXPECT_TRUE (PluginGUI::isGestureReleased (M (M::shiftModifier)));
 
     setParameter (*processor, PluginProcessor::pEqHGainSlider, 4.0f);
-    gui().silenceBand (gui().highFreqSlider, gui().highGainSlider);
+    gui().setBandSections (gui().highFreqSlider, gui().highGainSlider, false);
     EXPECT_FALSE (processor->getParam (PluginProcessor::pEqHFreqSlider));
     EXPECT_FALSE (processor->getParam (PluginProcessor::pEqHGainSlider));
     EXPECT_FALSE (gui().highGainSlider.isEnabled());
