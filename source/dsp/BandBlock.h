@@ -55,6 +55,18 @@ public:
             anyRamp = anyRamp || setups[b].rampL.countdown > 0 || setups[b].rampR.countdown > 0;
         }
 
+       #if KESTRIN_BAND_SSE2
+        if (numChannels == 2 && (numBands == 4 || numBands == 2) && cpu::hasAvx512() && cpu::hasFma())
+        {
+            if (numBands == 4)
+                anyRamp ? runFma512<4, true> (setups, left, right, numSamples, order)
+                        : runFma512<4, false> (setups, left, right, numSamples, order);
+            else
+                anyRamp ? runFma512<2, true> (setups, left, right, numSamples, order)
+                        : runFma512<2, false> (setups, left, right, numSamples, order);
+        }
+        else
+       #endif
         if (anyRamp)
             run<true> (setups, numBands, left, right, numSamples, numChannels, order);
        #if KESTRIN_BAND_SSE2
@@ -421,6 +433,212 @@ private:
             setups[b].s2[0] = s2L[b];
             setups[b].s1[1] = s1R[b];
             setups[b].s2[1] = s2R[b];
+        }
+    }
+   #endif
+
+   #if KESTRIN_BAND_SSE2
+    // Where a ramp stands after `calls` more calls, worked out at once: the position the calls reach,
+    // or the target once they have used up the countdown. The per-sample path adds the step call by
+    // call; the product differs from that sum by roundings of a double only.
+    static void jumpRamp (LinearRamp& r, long long calls, int stepsPerCall) noexcept
+    {
+        if (r.countdown <= 0 || calls <= 0)
+            return;
+        const long long steps = calls * (long long) stepsPerCall;
+        if (steps >= r.countdown)
+        {
+            r.current = r.target;
+            r.countdown = 0;
+            return;
+        }
+        r.current = r.current + (r.step * (double) stepsPerCall) * (double) calls;
+        r.countdown -= (int) steps;
+    }
+
+    // Eight lanes' drift ramps: the gain a lane's output takes at a given call of the block.
+    struct RampLanes
+    {
+        __m512d start, increment, lastCall, target, up, down;
+
+        __attribute__ ((target ("avx512f,avx512dq,fma"), always_inline)) inline __m512d gainAt (__m512d call) const noexcept
+        {
+            const __m512d position = _mm512_fmadd_pd (increment, call, start);
+            const __m512d t = _mm512_mask_blend_pd (_mm512_cmp_pd_mask (call, lastCall, _CMP_GE_OQ), position, target);
+            return _mm512_mul_pd (t, _mm512_mask_blend_pd (_mm512_cmp_pd_mask (t, _mm512_setzero_pd(), _CMP_GE_OQ), down, up));
+        }
+    };
+
+    // Two or four bands over a stereo run on processors with AVX-512 and FMA, held or ramping drift
+    // gains alike: one vector of eight lanes { band 0 left, band 0 right, band 1 left, ... }, band b a
+    // sample behind band b - 1 as in runStaggered4, so both channels and all bands advance in one
+    // vector per step.
+    //
+    // The output's state part P = c1 s1 + c2 s2 is worked out a step ahead, from the states and the
+    // input the update takes (P' = (c A) s + (c b) x), so a step's output waits on its input for one
+    // fused multiply-add only and the stagger's chain stays short. While a drift ramp moves, each
+    // lane works out its ramp position for the call its sample stands for (the ramp's start plus the
+    // calls made, or the target once the countdown is spent) and scales its weights itself: moving
+    // ramps cost a few operations per step instead of a scalar pass. Outputs agree with
+    // processSample's to within roundings of a double.
+    template <int NB, bool Ramping>
+    __attribute__ ((target ("avx512f,avx512dq,fma"))) static void runFma512 (Setup* setups, double* left, double* right,
+                                                                             int numSamples, Order order) noexcept
+    {
+        static_assert (NB == 2 || NB == 4);
+        alignas (64) double a11[8] {}, a12[8] {}, a21[8] {}, a22[8] {}, b1[8] {}, b2[8] {}, c1[8] {}, c2[8] {}, cx[8] {};
+        alignas (64) double w1[8] {}, w2[8] {}, wx[8] {}, wa1[8] {}, wa2[8] {}, wb[8] {}, mix[8] {}, up[8] {}, down[8] {};
+        alignas (64) double start[8] {}, increment[8] {}, lastCall[8] {}, target[8] {}, firstCall[8] {};
+        alignas (64) double s1[8] {}, s2[8] {};
+
+        const bool frameOrder = order == Order::frame;
+        for (int b = 0; b < NB; ++b)
+        {
+            const auto& s = setups[b];
+            for (int c = 0; c < 2; ++c)
+            {
+                const int lane = 2 * b + c;
+                heldCoefficients (s, a11[lane], a12[lane], a21[lane], a22[lane], b1[lane], b2[lane], c1[lane], c2[lane], cx[lane]);
+                wetWeights (s, w1[lane], w2[lane], wx[lane]);
+                wa1[lane] = w1[lane] * a11[lane] + w2[lane] * a21[lane];
+                wa2[lane] = w1[lane] * a12[lane] + w2[lane] * a22[lane];
+                wb[lane] = w1[lane] * b1[lane] + w2[lane] * b2[lane];
+                mix[lane] = s.mixes ? s.bandMixGain : 0.0;
+                up[lane] = 1.0 / s.divisorUp;
+                down[lane] = 1.0 / s.divisorDown;
+                s1[lane] = s.s1[c];
+                s2[lane] = s.s2[c];
+
+                // The call a lane's sample stands for at step i: in frame order channel 0's call of
+                // sample j is the (2j + 1)th of the block and channel 1's the (2j + 2)th; in channel
+                // order each channel has its own ramp (channel 1's starting where channel 0's block
+                // ends) and sample j makes its (j + 1)th call.
+                const auto& ramp = (! frameOrder && c == 1) ? s.rampR : s.rampL;
+                firstCall[lane] = frameOrder ? (double) (1 + c - 2 * b) : (double) (1 - b);
+                if (s.smoothed && ramp.countdown > 0)
+                {
+                    start[lane] = ramp.current;
+                    increment[lane] = ramp.step * (double) s.stepsPerCall;
+                    lastCall[lane] = (double) ((ramp.countdown + s.stepsPerCall - 1) / s.stepsPerCall);
+                    target[lane] = ramp.target;
+                }
+                else
+                {
+                    target[lane] = s.smoothed ? ramp.target : s.steppedGain;
+                    lastCall[lane] = -1.0e300;
+                }
+            }
+        }
+
+        const __m512d A11 = _mm512_load_pd (a11), A12 = _mm512_load_pd (a12), A21 = _mm512_load_pd (a21),
+                      A22 = _mm512_load_pd (a22), B1 = _mm512_load_pd (b1), B2 = _mm512_load_pd (b2);
+        const __m512d W1 = _mm512_load_pd (w1), W2 = _mm512_load_pd (w2), WX = _mm512_load_pd (wx), MIX = _mm512_load_pd (mix),
+                      WA1 = _mm512_load_pd (wa1), WA2 = _mm512_load_pd (wa2), WB = _mm512_load_pd (wb),
+                      UP = _mm512_load_pd (up), DOWN = _mm512_load_pd (down);
+        const __m512d START = _mm512_load_pd (start), INCREMENT = _mm512_load_pd (increment),
+                      LAST = _mm512_load_pd (lastCall), TARGET = _mm512_load_pd (target),
+                      CALLS_PER_STEP = _mm512_set1_pd (frameOrder ? 2.0 : 1.0);
+
+        // A step's gain: the held one, or the ramp's position at the step's call.
+        __m512d call = _mm512_load_pd (firstCall);
+        const RampLanes ramps { START, INCREMENT, LAST, TARGET, UP, DOWN };
+
+        __m512d C1 = _mm512_load_pd (c1), C2 = _mm512_load_pd (c2), CX = _mm512_load_pd (cx);
+        __m512d D1, D2, E;
+        if constexpr (Ramping)
+        {
+            const __m512d k = ramps.gainAt (call);
+            C1 = _mm512_mul_pd (k, W1);
+            C2 = _mm512_mul_pd (k, W2);
+            CX = _mm512_fmadd_pd (k, WX, MIX);
+            call = _mm512_add_pd (call, CALLS_PER_STEP);
+        }
+        else
+        {
+            // The held gain k folded into the weights: k = c1 / w1 is not needed, the products are
+            // formed from the folded weights directly.
+            D1 = _mm512_fmadd_pd (C1, A11, _mm512_mul_pd (C2, A21));
+            D2 = _mm512_fmadd_pd (C1, A12, _mm512_mul_pd (C2, A22));
+            E = _mm512_fmadd_pd (C1, B1, _mm512_mul_pd (C2, B2));
+        }
+
+        __m512d S1 = _mm512_load_pd (s1), S2 = _mm512_load_pd (s2);
+        __m512d P = _mm512_fmadd_pd (C1, S1, _mm512_mul_pd (C2, S2));
+        __m512d Y = _mm512_setzero_pd();
+
+        // Lanes 0 and 1 take the new input, the others the output of the band before them.
+        const __m512i shiftIn = _mm512_set_epi64 (5, 4, 3, 2, 1, 0, 9, 8);
+        constexpr int lag = NB - 1;
+        const int steps = numSamples + lag;
+
+        for (int i = 0; i < steps; ++i)
+        {
+            __m128d in = _mm_setzero_pd();
+            if (i < numSamples)
+                in = _mm_loadh_pd (_mm_load_sd (left + i), right + i);
+            const __m512d X = _mm512_permutex2var_pd (Y, shiftIn, _mm512_castpd128_pd512 (in));
+
+            Y = _mm512_fmadd_pd (CX, X, P);
+
+            // The next step's weights.
+            if constexpr (Ramping)
+            {
+                const __m512d k = ramps.gainAt (call);
+                call = _mm512_add_pd (call, CALLS_PER_STEP);
+                C1 = _mm512_mul_pd (k, W1);
+                C2 = _mm512_mul_pd (k, W2);
+                CX = _mm512_fmadd_pd (k, WX, MIX);
+                D1 = _mm512_mul_pd (k, WA1);
+                D2 = _mm512_mul_pd (k, WA2);
+                E = _mm512_mul_pd (k, WB);
+            }
+
+            const __m512d N1 = _mm512_fmadd_pd (A11, S1, _mm512_fmadd_pd (B1, X, _mm512_mul_pd (A12, S2)));
+            const __m512d N2 = _mm512_fmadd_pd (A22, S2, _mm512_fmadd_pd (B2, X, _mm512_mul_pd (A21, S1)));
+
+            if (i >= lag && i < numSamples)
+            {
+                P = _mm512_fmadd_pd (D1, S1, _mm512_fmadd_pd (E, X, _mm512_mul_pd (D2, S2)));
+                S1 = N1;
+                S2 = N2;
+            }
+            else
+            {
+                // The stagger's ends: only lanes holding a sample of this run move their states, and
+                // the next output's state part comes from the states as they stand.
+                __mmask8 active = 0;
+                for (int b = 0; b < NB; ++b)
+                    if (i - b >= 0 && i - b < numSamples)
+                        active = (__mmask8) (active | (3u << (2 * b)));
+                S1 = _mm512_mask_mov_pd (S1, active, N1);
+                S2 = _mm512_mask_mov_pd (S2, active, N2);
+                P = _mm512_fmadd_pd (C1, S1, _mm512_mul_pd (C2, S2));
+            }
+
+            if (i >= lag)
+            {
+                const __m128d out = _mm512_extractf64x2_pd (Y, lag);
+                _mm_store_sd (left + i - lag, out);
+                _mm_storeh_pd (right + i - lag, out);
+            }
+        }
+
+        _mm512_store_pd (s1, S1);
+        _mm512_store_pd (s2, S2);
+        for (int b = 0; b < NB; ++b)
+        {
+            auto& s = setups[b];
+            for (int c = 0; c < 2; ++c)
+            {
+                s.s1[c] = s1[2 * b + c];
+                s.s2[c] = s2[2 * b + c];
+            }
+            // The ramp the band keeps: in frame order the one ramp after both channels' calls, in
+            // channel order channel 1's after its run.
+            if (frameOrder)
+                jumpRamp (s.rampL, 2LL * numSamples, s.stepsPerCall);
+            else
+                jumpRamp (s.rampR, numSamples, s.stepsPerCall);
         }
     }
    #endif

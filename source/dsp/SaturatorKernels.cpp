@@ -362,6 +362,235 @@ KESTRIN_AVX512 int sineCascadeAvx512 (const float* drive, float* e, int n) noexc
     return i;
 }
 
+// The sine cascade with fused multiply-adds, for processors with FMA. The same polynomials, reduction
+// and quadrant logic, but each multiply-add rounded once; the powers by repeated squaring
+// (s^8 = ((s^2)^2)^2); s3^2 + s3 as one fused operation. Each sine stays within a couple of ulps of
+// the C library's, the cascade within a few ulps of the exact path: far below -120 dB of the signal.
+// The first quarter period is tested against its bound directly (|x| < quarterBound is the same test
+// as |x| * 4/pi < 1 in single precision).
+float firstQuarterBound() noexcept
+{
+    float x = 0.78f;
+    while (x * fourOverPi < 1.0f)
+        x = std::nextafter (x, 1.0f);
+    return x;
+}
+
+const float quarterBound = firstQuarterBound();
+
+#define KESTRIN_FMA512 __attribute__ ((target ("avx512f,avx512dq,fma")))
+
+KESTRIN_FMA512 inline __m512 sineQuarterFma16 (__m512 x) noexcept
+{
+    const __m512 z = _mm512_mul_ps (x, x);
+    __m512 s = _mm512_fmadd_ps (_mm512_set1_ps (sin1), z, _mm512_set1_ps (sin2));
+    s = _mm512_fmadd_ps (s, z, _mm512_set1_ps (sin3));
+    s = _mm512_fmadd_ps (_mm512_mul_ps (s, z), x, x);
+    return _mm512_or_ps (s, _mm512_and_ps (x, _mm512_set1_ps (-0.0f)));
+}
+
+KESTRIN_FMA512 inline __m512 sineFullFma16 (__m512 x) noexcept
+{
+    const __m512 signBit = _mm512_set1_ps (-0.0f);
+    const __m512 ax = _mm512_abs_ps (x);
+    const __mmask16 inRange = _mm512_cmp_ps_mask (ax, _mm512_set1_ps (largest), _CMP_LE_OQ);
+
+    __m512i j = _mm512_cvttps_epi32 (_mm512_mul_ps (_mm512_maskz_mov_ps (inRange, ax), _mm512_set1_ps (fourOverPi)));
+    j = _mm512_and_si512 (_mm512_add_epi32 (j, _mm512_set1_epi32 (1)), _mm512_set1_epi32 (~1));
+    const __m512 y = _mm512_cvtepi32_ps (j);
+
+    __m512 r = _mm512_fnmadd_ps (y, _mm512_set1_ps (dp1), ax);
+    r = _mm512_fnmadd_ps (y, _mm512_set1_ps (dp2), r);
+    r = _mm512_fnmadd_ps (y, _mm512_set1_ps (dp3), r);
+    const __m512 z = _mm512_mul_ps (r, r);
+
+    __m512 c = _mm512_fmadd_ps (_mm512_set1_ps (cos1), z, _mm512_set1_ps (cos2));
+    c = _mm512_fmadd_ps (c, z, _mm512_set1_ps (cos3));
+    c = _mm512_fnmadd_ps (_mm512_set1_ps (0.5f), z, _mm512_mul_ps (_mm512_mul_ps (c, z), z));
+    c = _mm512_add_ps (c, _mm512_set1_ps (1.0f));
+
+    __m512 s = _mm512_fmadd_ps (_mm512_set1_ps (sin1), z, _mm512_set1_ps (sin2));
+    s = _mm512_fmadd_ps (s, z, _mm512_set1_ps (sin3));
+    s = _mm512_fmadd_ps (_mm512_mul_ps (s, z), r, r);
+
+    const __mmask16 useCos = _mm512_test_epi32_mask (j, _mm512_set1_epi32 (2));
+    __m512 p = _mm512_mask_blend_ps (useCos, s, c);
+
+    const __m512 flip = _mm512_castsi512_ps (_mm512_slli_epi32 (_mm512_and_si512 (j, _mm512_set1_epi32 (4)), 29));
+    p = _mm512_xor_ps (p, _mm512_xor_ps (_mm512_and_ps (x, signBit), flip));
+
+    if (inRange != 0xffff)
+    {
+        alignas (64) float in[16], out[16];
+        _mm512_store_ps (in, x);
+        _mm512_store_ps (out, p);
+        for (int k = 0; k < 16; ++k)
+            if (! (std::fabs (in[k]) <= largest))
+                out[k] = std::sin (in[k]);
+        p = _mm512_load_ps (out);
+    }
+
+    return p;
+}
+
+KESTRIN_FMA512 inline __mmask16 inFirstQuarterFma16 (__m512 x) noexcept
+{
+    return _mm512_cmp_ps_mask (_mm512_abs_ps (x), _mm512_set1_ps (quarterBound), _CMP_LT_OQ);
+}
+
+KESTRIN_FMA512 inline void sineFma16x2 (__m512 x, __m512 y, __m512& sx, __m512& sy) noexcept
+{
+    if ((inFirstQuarterFma16 (x) & inFirstQuarterFma16 (y)) == 0xffff)
+    {
+        sx = sineQuarterFma16 (x);
+        sy = sineQuarterFma16 (y);
+    }
+    else
+    {
+        sx = sineFullFma16 (x);
+        sy = sineFullFma16 (y);
+    }
+}
+
+KESTRIN_FMA512 inline __m512 eighthPower16 (__m512 s) noexcept
+{
+    const __m512 s2 = _mm512_mul_ps (s, s), s4 = _mm512_mul_ps (s2, s2);
+    return _mm512_mul_ps (s4, s4);
+}
+
+KESTRIN_FMA512 inline __m512 fourthPower16 (__m512 s) noexcept
+{
+    const __m512 s2 = _mm512_mul_ps (s, s);
+    return _mm512_mul_ps (s2, s2);
+}
+
+KESTRIN_FMA512 int sineCascadeFma512 (const float* drive, float* e, int n) noexcept
+{
+    int i = 0;
+    const __m512 t = _mm512_set1_ps (tenth);
+    for (; i + 32 <= n; i += 32)
+    {
+        __m512 s1x, s1y;
+        sineFma16x2 (_mm512_loadu_ps (drive + i), _mm512_loadu_ps (drive + i + 16), s1x, s1y);
+        const __m512 ax = _mm512_sub_ps (_mm512_add_ps (s1x, eighthPower16 (s1x)), t);
+        const __m512 ay = _mm512_sub_ps (_mm512_add_ps (s1y, eighthPower16 (s1y)), t);
+
+        __m512 s2x, s2y;
+        sineFma16x2 (ax, ay, s2x, s2y);
+        const __m512 bx = _mm512_sub_ps (_mm512_add_ps (s2x, fourthPower16 (s2x)), t);
+        const __m512 by = _mm512_sub_ps (_mm512_add_ps (s2y, fourthPower16 (s2y)), t);
+
+        __m512 s3x, s3y;
+        sineFma16x2 (bx, by, s3x, s3y);
+        _mm512_storeu_ps (e + i, _mm512_sub_ps (_mm512_fmadd_ps (s3x, s3x, s3x), t));
+        _mm512_storeu_ps (e + i + 16, _mm512_sub_ps (_mm512_fmadd_ps (s3y, s3y, s3y), t));
+    }
+    return i;
+}
+
+// sineCascadeFma512's operations eight lanes at a time, for processors with AVX2 and FMA.
+#define KESTRIN_FMA256 __attribute__ ((target ("avx2,fma")))
+
+KESTRIN_FMA256 inline __m256 sineQuarterFma8 (__m256 x) noexcept
+{
+    const __m256 z = _mm256_mul_ps (x, x);
+    __m256 s = _mm256_fmadd_ps (_mm256_set1_ps (sin1), z, _mm256_set1_ps (sin2));
+    s = _mm256_fmadd_ps (s, z, _mm256_set1_ps (sin3));
+    s = _mm256_fmadd_ps (_mm256_mul_ps (s, z), x, x);
+    return _mm256_or_ps (s, _mm256_and_ps (x, _mm256_set1_ps (-0.0f)));
+}
+
+KESTRIN_FMA256 inline __m256 sineFullFma8 (__m256 x) noexcept
+{
+    const __m256 signBit = _mm256_set1_ps (-0.0f);
+    const __m256 ax = _mm256_andnot_ps (signBit, x);
+    const __m256 inRange = _mm256_cmp_ps (ax, _mm256_set1_ps (largest), _CMP_LE_OQ);
+
+    __m256i j = _mm256_cvttps_epi32 (_mm256_mul_ps (_mm256_and_ps (ax, inRange), _mm256_set1_ps (fourOverPi)));
+    j = _mm256_and_si256 (_mm256_add_epi32 (j, _mm256_set1_epi32 (1)), _mm256_set1_epi32 (~1));
+    const __m256 y = _mm256_cvtepi32_ps (j);
+
+    __m256 r = _mm256_fnmadd_ps (y, _mm256_set1_ps (dp1), ax);
+    r = _mm256_fnmadd_ps (y, _mm256_set1_ps (dp2), r);
+    r = _mm256_fnmadd_ps (y, _mm256_set1_ps (dp3), r);
+    const __m256 z = _mm256_mul_ps (r, r);
+
+    __m256 c = _mm256_fmadd_ps (_mm256_set1_ps (cos1), z, _mm256_set1_ps (cos2));
+    c = _mm256_fmadd_ps (c, z, _mm256_set1_ps (cos3));
+    c = _mm256_fnmadd_ps (_mm256_set1_ps (0.5f), z, _mm256_mul_ps (_mm256_mul_ps (c, z), z));
+    c = _mm256_add_ps (c, _mm256_set1_ps (1.0f));
+
+    __m256 s = _mm256_fmadd_ps (_mm256_set1_ps (sin1), z, _mm256_set1_ps (sin2));
+    s = _mm256_fmadd_ps (s, z, _mm256_set1_ps (sin3));
+    s = _mm256_fmadd_ps (_mm256_mul_ps (s, z), r, r);
+
+    const __m256 useCos = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (j, _mm256_set1_epi32 (2)), _mm256_set1_epi32 (2)));
+    __m256 p = _mm256_blendv_ps (s, c, useCos);
+
+    const __m256 flip = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_and_si256 (j, _mm256_set1_epi32 (4)), 29));
+    p = _mm256_xor_ps (p, _mm256_xor_ps (_mm256_and_ps (x, signBit), flip));
+
+    if (_mm256_movemask_ps (inRange) != 0xff)
+    {
+        alignas (32) float in[8], out[8];
+        _mm256_store_ps (in, x);
+        _mm256_store_ps (out, p);
+        for (int k = 0; k < 8; ++k)
+            if (! (std::fabs (in[k]) <= largest))
+                out[k] = std::sin (in[k]);
+        p = _mm256_load_ps (out);
+    }
+
+    return p;
+}
+
+KESTRIN_FMA256 inline void sineFma8x2 (__m256 x, __m256 y, __m256& sx, __m256& sy) noexcept
+{
+    const __m256 signBit = _mm256_set1_ps (-0.0f), bound = _mm256_set1_ps (quarterBound);
+    const __m256 inX = _mm256_cmp_ps (_mm256_andnot_ps (signBit, x), bound, _CMP_LT_OQ);
+    const __m256 inY = _mm256_cmp_ps (_mm256_andnot_ps (signBit, y), bound, _CMP_LT_OQ);
+    if (_mm256_movemask_ps (_mm256_and_ps (inX, inY)) == 0xff)
+    {
+        sx = sineQuarterFma8 (x);
+        sy = sineQuarterFma8 (y);
+    }
+    else
+    {
+        sx = sineFullFma8 (x);
+        sy = sineFullFma8 (y);
+    }
+}
+
+KESTRIN_FMA256 inline __m256 powerOfTwo8 (__m256 s, int squarings) noexcept
+{
+    for (int k = 0; k < squarings; ++k)
+        s = _mm256_mul_ps (s, s);
+    return s;
+}
+
+KESTRIN_FMA256 int sineCascadeFma (const float* drive, float* e, int n, int i) noexcept
+{
+    const __m256 t = _mm256_set1_ps (tenth);
+    for (; i + 16 <= n; i += 16)
+    {
+        __m256 s1x, s1y;
+        sineFma8x2 (_mm256_loadu_ps (drive + i), _mm256_loadu_ps (drive + i + 8), s1x, s1y);
+        const __m256 ax = _mm256_sub_ps (_mm256_add_ps (s1x, powerOfTwo8 (s1x, 3)), t);
+        const __m256 ay = _mm256_sub_ps (_mm256_add_ps (s1y, powerOfTwo8 (s1y, 3)), t);
+
+        __m256 s2x, s2y;
+        sineFma8x2 (ax, ay, s2x, s2y);
+        const __m256 bx = _mm256_sub_ps (_mm256_add_ps (s2x, powerOfTwo8 (s2x, 2)), t);
+        const __m256 by = _mm256_sub_ps (_mm256_add_ps (s2y, powerOfTwo8 (s2y, 2)), t);
+
+        __m256 s3x, s3y;
+        sineFma8x2 (bx, by, s3x, s3y);
+        _mm256_storeu_ps (e + i, _mm256_sub_ps (_mm256_fmadd_ps (s3x, s3x, s3x), t));
+        _mm256_storeu_ps (e + i + 8, _mm256_sub_ps (_mm256_fmadd_ps (s3y, s3y, s3y), t));
+    }
+    return i;
+}
+
 __attribute__ ((target ("avx2"))) int sineCascadeAvx2 (const float* drive, float* e, int n, int i) noexcept
 {
     for (; i + 16 <= n; i += 16)
@@ -466,6 +695,77 @@ KESTRIN_AVX512 int clipCascadeAvx512 (const float* drive, double* shaped, int n,
     return i;
 }
 
+// The clip cascade in single precision with fused multiply-adds, for processors with FMA: each step
+// 1.5 u (1 - u^2 / 3) as u (1.5 - 0.5 u^2), the bracket rounded once by the fused operation and the
+// product once more, where the exact path rounds the double formula once. Within an ulp or two of
+// it (far below -120 dB of the signal) and free of the conversions to double that bound that path.
+__attribute__ ((target ("avx2,fma"))) inline __m256 clipStepFma8 (__m256 u) noexcept
+{
+    return _mm256_mul_ps (u, _mm256_fmadd_ps (_mm256_mul_ps (u, u), _mm256_set1_ps (-0.5f), _mm256_set1_ps (1.5f)));
+}
+
+__attribute__ ((target ("avx2,fma"))) inline void storeShaped8 (double* out, __m256 u) noexcept
+{
+    _mm256_storeu_pd (out, _mm256_cvtps_pd (_mm256_castps256_ps128 (u)));
+    _mm256_storeu_pd (out + 4, _mm256_cvtps_pd (_mm256_extractf128_ps (u, 1)));
+}
+
+__attribute__ ((target ("avx2,fma"))) int clipCascadeFma (const float* drive, double* shaped, int n, float makeUpGain) noexcept
+{
+    int i = 0;
+    const __m256 g = _mm256_set1_ps (makeUpGain);
+    const __m256 hi1 = _mm256_set1_ps (1.0f), lo1 = _mm256_set1_ps (-1.0f);
+    for (; i + 16 <= n; i += 16)
+    {
+        __m256 u = _mm256_max_ps (_mm256_min_ps (_mm256_loadu_ps (drive + i), hi1), lo1);
+        __m256 w = _mm256_max_ps (_mm256_min_ps (_mm256_loadu_ps (drive + i + 8), hi1), lo1);
+        for (int k = 0; k < 3; ++k)
+        {
+            u = clipStepFma8 (u);
+            w = clipStepFma8 (w);
+        }
+        storeShaped8 (shaped + i, _mm256_mul_ps (u, g));
+        storeShaped8 (shaped + i + 8, _mm256_mul_ps (w, g));
+    }
+    for (; i + 8 <= n; i += 8)
+    {
+        __m256 u = _mm256_max_ps (_mm256_min_ps (_mm256_loadu_ps (drive + i), hi1), lo1);
+        u = clipStepFma8 (clipStepFma8 (clipStepFma8 (u)));
+        storeShaped8 (shaped + i, _mm256_mul_ps (u, g));
+    }
+    return i;
+}
+
+// clipCascadeFma sixteen lanes at a time with AVX-512: the same operations lane by lane.
+__attribute__ ((target ("avx512f,avx512dq,fma"))) inline __m512 clipStepFma16 (__m512 u) noexcept
+{
+    return _mm512_mul_ps (u, _mm512_fmadd_ps (_mm512_mul_ps (u, u), _mm512_set1_ps (-0.5f), _mm512_set1_ps (1.5f)));
+}
+
+__attribute__ ((target ("avx512f,avx512dq,fma"))) int clipCascadeFma512 (const float* drive, double* shaped, int n, float makeUpGain) noexcept
+{
+    int i = 0;
+    const __m512 g = _mm512_set1_ps (makeUpGain);
+    const __m512 hi1 = _mm512_set1_ps (1.0f), lo1 = _mm512_set1_ps (-1.0f);
+    for (; i + 32 <= n; i += 32)
+    {
+        __m512 u = _mm512_max_ps (_mm512_min_ps (_mm512_loadu_ps (drive + i), hi1), lo1);
+        __m512 w = _mm512_max_ps (_mm512_min_ps (_mm512_loadu_ps (drive + i + 16), hi1), lo1);
+        for (int k = 0; k < 3; ++k)
+        {
+            u = clipStepFma16 (u);
+            w = clipStepFma16 (w);
+        }
+        u = _mm512_mul_ps (u, g);
+        w = _mm512_mul_ps (w, g);
+        _mm512_storeu_pd (shaped + i, _mm512_cvtps_pd (_mm512_castps512_ps256 (u)));
+        _mm512_storeu_pd (shaped + i + 8, _mm512_cvtps_pd (_mm512_extractf32x8_ps (u, 1)));
+        _mm512_storeu_pd (shaped + i + 16, _mm512_cvtps_pd (_mm512_castps512_ps256 (w)));
+        _mm512_storeu_pd (shaped + i + 24, _mm512_cvtps_pd (_mm512_extractf32x8_ps (w, 1)));
+    }
+    return i;
+}
+
 // driveAvx and blendAvx eight doubles at a time with AVX-512.
 KESTRIN_AVX512 int driveAvx512 (const float* v, const double* x, float* drive, int n) noexcept
 {
@@ -525,7 +825,13 @@ void sineCascadeBlock (const float* drive, float* e, int n) noexcept
     int i = 0;
 
    #if KESTRIN_SSE2
-    if (cpu::hasAvx512())
+    if (cpu::hasFma())
+    {
+        if (cpu::hasAvx512())
+            i = sineCascadeFma512 (drive, e, n);
+        i = sineCascadeFma (drive, e, n, i);
+    }
+    else if (cpu::hasAvx512())
         i = sineCascadeAvx512 (drive, e, n);
     if (cpu::hasAvx2())
         i = sineCascadeAvx2 (drive, e, n, i);
@@ -595,7 +901,13 @@ void clipCascadeBlock (const float* drive, double* shaped, int n, float makeUpGa
     int i = 0;
 
    #if KESTRIN_SSE2
-    if (cpu::hasAvx512())
+    if (cpu::hasFma())
+    {
+        if (cpu::hasAvx512())
+            i = clipCascadeFma512 (drive, shaped, n, makeUpGain);
+        i += clipCascadeFma (drive + i, shaped + i, n - i, makeUpGain);
+    }
+    else if (cpu::hasAvx512())
         i = clipCascadeAvx512 (drive, shaped, n, makeUpGain);
     if (cpu::hasAvx())
         i = clipCascadeAvx (drive, shaped, n, makeUpGain, i);

@@ -3,7 +3,9 @@
 namespace kestrin
 {
 // Block versions of the saturators' memoryless shaping, with every single-precision rounding where
-// the per-sample cascades have it. Vectorised with SSE2 on x86-64, plain code elsewhere.
+// the per-sample cascades have it. Vectorised with SSE2 on x86-64, plain code elsewhere. On
+// processors with FMA (chosen at run time, see cpu::hasFma) the two cascades use fused
+// multiply-adds instead: within a few single-precision ulps of the exact kernels.
 
 // Single-precision sine: reduction by quarter periods in three parts, minimax polynomials on
 // [-pi/4, pi/4]. Within a couple of ulps of the C library's sinf; magnitudes beyond 256 (and

@@ -84,7 +84,9 @@ void expectSamePath (const std::vector<int>& modes, double rate, int channels, O
 
         for (size_t b = 0; b < modes.size(); ++b)
         {
-            ASSERT_EQ (reference.bands[b]->getSmoothedRandGain(), block.bands[b]->getSmoothedRandGain()) << b;
+            // The widest path jumps each ramp over a block's calls at once instead of adding call by call.
+            const auto ramp = reference.bands[b]->getSmoothedRandGain();
+            ASSERT_NEAR (ramp, block.bands[b]->getSmoothedRandGain(), closeEnough (ramp)) << b;
             for (int c = 0; c < channels; ++c)
             {
                 const auto r1 = reference.bands[b]->getState1 (c), r2 = reference.bands[b]->getState2 (c);
@@ -142,7 +144,10 @@ TEST (BandBlockEquivalence, BandsPreparedForFewerChannelsPassTheRestThrough)
 
 TEST (BandBlockEquivalence, BaselinePathGivesTheSameSamplesAsTheAvxPath)
 {
-    // Four, two and three bands (the unrolled counts and the general loop), ramping and held.
+    // Four, two and three bands (the unrolled counts and the general loop), ramping and held. Without
+    // fused multiply-adds: the widest path rounds differently and is checked against processSample
+    // above.
+    kestrin::cpu::fmaOverride() = 0;
     const std::vector<std::vector<int>> modeSets {
         { BandFilter<double>::lowShelf, BandFilter<double>::peak, BandFilter<double>::peak, BandFilter<double>::highShelf },
         { BandFilter<double>::peak, BandFilter<double>::highPass },
@@ -175,6 +180,7 @@ TEST (BandBlockEquivalence, BaselinePathGivesTheSameSamplesAsTheAvxPath)
             EXPECT_EQ (m0, b0) << modes.size() << " bands, smooth " << smooth;
             EXPECT_EQ (m1, b1) << modes.size() << " bands, smooth " << smooth;
         }
+    kestrin::cpu::fmaOverride() = -1;
 }
 
 TEST (BandBlockEquivalence, LowCornersAtTheHighestRateStayFarBelowTheSignal)

@@ -116,8 +116,11 @@ TEST (SaturatorEquivalence, BlockRenderMatchesPerSampleRender)
     stk::Stk context;
     context.setSampleRate (48000.0);
 
+    for (const bool fused : { false, true })
     for (int stage : { (int) H_617::clipCascade, (int) H_617::sineCascade })
     {
+        SCOPED_TRACE (fused ? "fused multiply-adds where present" : "exact kernels");
+        kestrin::cpu::fmaOverride() = fused ? -1 : 0;
         H_617 perSample, block;
         for (auto* s : { &perSample, &block })
         {
@@ -141,7 +144,9 @@ TEST (SaturatorEquivalence, BlockRenderMatchesPerSampleRender)
                 block.renderBlock (b.getWritePointer (c), b.getNumSamples(), c);
         });
 
-        if (stage == H_617::clipCascade)
+        kestrin::cpu::fmaOverride() = -1;
+
+        if (stage == H_617::clipCascade && ! fused)
         {
             // Nothing but the rounding the per-sample code does: identical.
             for (int c = 0; c < 3; ++c)
@@ -179,7 +184,9 @@ TEST (SaturatorEquivalence, CompositionsMatchTheirPerSampleReference)
 
 TEST (SaturatorEquivalence, BaselineVectorPathGivesTheSameSamples)
 {
-    // The SSE2 baseline (the run-time AVX paths switched off) against the default path.
+    // The SSE2 baseline (the run-time AVX paths switched off) against the default path without fused
+    // multiply-adds (those round differently; see the next test).
+    kestrin::cpu::fmaOverride() = 0;
     std::vector<float> in (4099), wide (4099), baseline (4099);
     for (size_t i = 0; i < in.size(); ++i)
         in[i] = -40.0f + 0.0197f * (float) i;
@@ -215,9 +222,55 @@ TEST (SaturatorEquivalence, BaselineVectorPathGivesTheSameSamples)
     kestrin::sineCascadeBlock (small.data(), smallAvx2.data(), (int) small.size());
     kestrin::clipCascadeBlock (in.data(), clipAvx.data(), (int) in.size(), kGainCompensate);
     kestrin::cpu::avxOverride() = -1;
+    kestrin::cpu::fmaOverride() = -1;
     EXPECT_EQ (cascadeAvx2, cascadeBaseline);
     EXPECT_EQ (smallAvx2, smallBaseline);
     EXPECT_EQ (clipAvx, clipBaseline);
+}
+
+TEST (SaturatorEquivalence, FusedKernelsStayWithinRoundingsOfTheExactOnes)
+{
+    if (! kestrin::cpu::hasFma())
+        GTEST_SKIP() << "no FMA on this processor";
+
+    // The whole clamped range and beyond, and the small drives of the first-quarter path.
+    std::vector<float> in;
+    for (float x = -40.0f; x <= 40.0f; x += 0.000731f)
+        in.push_back (x);
+    for (int i = 0; i < 40000; ++i)
+        in.push_back (0.3f * std::sin (0.01f * (float) i));
+    const int n = (int) in.size();
+
+    struct Outputs { std::vector<double> clip; std::vector<float> cascade; };
+    const auto run = [&] (int avx, int fma)
+    {
+        Outputs o { std::vector<double> (in.size()), std::vector<float> (in.size()) };
+        kestrin::cpu::avxOverride() = avx;
+        kestrin::cpu::fmaOverride() = fma;
+        kestrin::clipCascadeBlock (in.data(), o.clip.data(), n, kGainCompensate);
+        kestrin::sineCascadeBlock (in.data(), o.cascade.data(), n);
+        kestrin::cpu::avxOverride() = -1;
+        kestrin::cpu::fmaOverride() = -1;
+        return o;
+    };
+
+    const auto fused = run (-1, -1), fusedAvx2 = run (2, -1), exact = run (-1, 0);
+
+    // The sixteen- and eight-lane fused kernels do the same operations.
+    EXPECT_EQ (fused.clip, fusedAvx2.clip);
+    EXPECT_EQ (fused.cascade, fusedAvx2.cascade);
+
+    // Clip outputs lie within [-0.64, 0.64]: a couple of single-precision ulps there is below 2e-7.
+    // The cascade's outputs within [-0.2, 1.9] move by a few ulps of its sines.
+    double worstClip = 0.0, worstCascade = 0.0;
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        worstClip = std::max (worstClip, std::abs (fused.clip[i] - exact.clip[i]));
+        worstCascade = std::max (worstCascade, (double) std::abs (fused.cascade[i] - exact.cascade[i]));
+    }
+    std::printf ("fused kernels: clip within %.3g, sine cascade within %.3g of the exact kernels\n", worstClip, worstCascade);
+    EXPECT_LT (worstClip, 2.0e-7);
+    EXPECT_LT (worstCascade, 1.0e-6);
 }
 
 TEST (SaturatorEquivalence, ClipCascadeProductForTheThirdStaysWithinAnUlpOfTheQuotient)
@@ -232,20 +285,37 @@ TEST (SaturatorEquivalence, ClipCascadeProductForTheThirdStaysWithinAnUlpOfTheQu
         in.push_back (f);
         in.push_back (-f);
     }
-    std::vector<double> block (in.size());
-    kestrin::clipCascadeBlock (in.data(), block.data(), (int) in.size(), kGainCompensate);
-
-    H_617 saturator;
-    std::int64_t worst = 0;
-    size_t differing = 0;
-    for (size_t i = 0; i < in.size(); ++i)
+    // The exact kernels (fused multiply-adds off), then the fused ones.
+    for (const bool fused : { false, true })
     {
-        const auto reference = saturator.satClipCascade ((double) in[i], 0);
-        if (reference != block[i])
-            ++differing;
-        worst = std::max (worst, ulpDistance ((float) reference, (float) block[i]));
+        if (fused && ! kestrin::cpu::hasFma())
+            continue;
+        std::vector<double> block (in.size());
+        kestrin::cpu::fmaOverride() = fused ? -1 : 0;
+        kestrin::clipCascadeBlock (in.data(), block.data(), (int) in.size(), kGainCompensate);
+        kestrin::cpu::fmaOverride() = -1;
+
+        H_617 saturator;
+        std::int64_t worst = 0;
+        size_t differing = 0;
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            const auto reference = saturator.satClipCascade ((double) in[i], 0);
+            if (reference != block[i])
+                ++differing;
+            worst = std::max (worst, ulpDistance ((float) reference, (float) block[i]));
+        }
+        std::printf ("clip cascade%s: %zu of %zu inputs differ, by at most %lld ulp\n", fused ? " (fused)" : "",
+                     differing, in.size(), (long long) worst);
+        if (fused)
+        {
+            // Two roundings per step instead of one, each step's error carried on with a gain up to 1.5.
+            EXPECT_LE (worst, 6);
+        }
+        else
+        {
+            EXPECT_LE (worst, 1);
+            EXPECT_LT ((double) differing, 1.0e-4 * (double) in.size());
+        }
     }
-    std::printf ("clip cascade: %zu of %zu inputs differ, by at most %lld ulp\n", differing, in.size(), (long long) worst);
-    EXPECT_LE (worst, 1);
-    EXPECT_LT ((double) differing, 1.0e-4 * (double) in.size());
 }
