@@ -271,18 +271,19 @@ void PluginProcessor::processBlockInDouble (juce::AudioBuffer<double>& buffer, j
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = buffer.getNumChannels();
 
-    // 1. The dry copy, delayed by the reported latency, for the bypass.
-    juce::AudioBuffer<double> dry (dryBuffer.getArrayOfWritePointers(), juce::jmin (numChannels, dryBuffer.getNumChannels()), 0, numSamples);
-    for (int c = 0; c < dry.getNumChannels(); ++c)
-        dry.copyFrom (c, 0, buffer, c, 0, numSamples);
-    dryDelay->process (dry);
-
+    // 1. The dry copy, delayed by the reported latency, for the bypass. Unbypassed, the input only
+    // goes into the delay line, so that a switch to bypass finds it there.
     if (bypassValue.get() != 0.0f)
     {
+        juce::AudioBuffer<double> dry (dryBuffer.getArrayOfWritePointers(), juce::jmin (numChannels, dryBuffer.getNumChannels()), 0, numSamples);
+        for (int c = 0; c < dry.getNumChannels(); ++c)
+            dry.copyFrom (c, 0, buffer, c, 0, numSamples);
+        dryDelay->process (dry);
         for (int c = 0; c < dry.getNumChannels(); ++c)
             buffer.copyFrom (c, 0, dry, c, 0, numSamples);
         return;
     }
+    dryDelay->push (buffer);
 
     // A host or a plug-in before us can hand over NaN or infinity; one such sample would stay in
     // every recursive filter for good, so the chain only ever sees finite input.

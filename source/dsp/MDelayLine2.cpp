@@ -140,3 +140,22 @@ void MDelayLine2::process (juce::AudioBuffer<double>& block) noexcept
         readPos[(size_t) ch] = rp;
     }
 }
+
+void MDelayLine2::push (const juce::AudioBuffer<double>& block) noexcept
+{
+    const int channels = std::min ({ block.getNumChannels(), 2, buffer.getNumChannels() });
+    const int numSamples = block.getNumSamples();
+    const int size = totalSize;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const double wanted = delay[ch].load (std::memory_order_relaxed);
+        delayInt[ch] = wanted >= 0.0 ? (int) std::min (wanted, (double) (size - 1)) : 0;
+
+        // The reads never change the ring, so the writes alone leave it as process would.
+        const int wp = writePos[(size_t) ch], rp = readPos[(size_t) ch];
+        copyReversedIntoRing (buffer.getWritePointer (ch), size, wp, block.getReadPointer (ch), numSamples);
+        writePos[(size_t) ch] = ((wp - numSamples) % size + size) % size;
+        readPos[(size_t) ch] = ((rp - numSamples) % size + size) % size;
+    }
+}

@@ -24,6 +24,9 @@ public:
     double processSample (int channel, double x) noexcept;
     // Audio thread: channels 0 and 1 of the buffer in place; other channels are left alone.
     void process (juce::AudioBuffer<double>& block) noexcept;
+    // Audio thread: process with the delayed samples dropped. The ring and its positions move exactly
+    // as process would move them; nothing is read back, and the block is left as it is.
+    void push (const juce::AudioBuffer<double>& block) noexcept;
 
     double sampleRate = 44100.0;
     juce::AudioBuffer<double> buffer;

@@ -40,3 +40,45 @@ TEST (DelayLineBlock, BlockPathMatchesProcessSampleAcrossTheRingsWrap)
         }
     }
 }
+
+TEST (DelayLineBlock, PushMovesTheRingAsProcessDoes)
+{
+    // Blocks alternately pushed and processed on one line, processed throughout on the other: every
+    // processed block comes out the same, whatever the delay and however the blocks cross the wrap.
+    MDelayLine2 pushing, processing;
+    for (auto* line : { &pushing, &processing })
+        line->prepare ({ 1000.0, 512, 2 });
+
+    int sample = 0;
+    for (int round = 0; round < 40; ++round)
+    {
+        const double delay = (double) ((round * 37) % 1200);
+        for (auto* line : { &pushing, &processing })
+            for (int ch = 0; ch < 2; ++ch)
+                line->setDelay (ch, delay + ch);
+
+        const int n = 1 + (round * 131) % 512;
+        juce::AudioBuffer<double> a (2, n);
+        for (int i = 0; i < n; ++i, ++sample)
+            for (int ch = 0; ch < 2; ++ch)
+                a.setSample (ch, i, std::cos (0.003 * sample) + ch);
+        juce::AudioBuffer<double> b (a);
+
+        processing.process (a);
+        if (round % 3 == 1)
+        {
+            const juce::AudioBuffer<double> input (b);
+            pushing.push (b);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (b.getSample (ch, i), input.getSample (ch, i));
+            continue;
+        }
+        pushing.process (b);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << round << " " << ch << " " << i;
+    }
+    EXPECT_EQ (pushing.writePos, processing.writePos);
+    EXPECT_EQ (pushing.readPos, processing.readPos);
+}
