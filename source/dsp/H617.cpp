@@ -195,12 +195,11 @@ void H_617::shape (Chunk& chunk, double* left, double* right, int n) noexcept
     chunk.io[0] = left;
     chunk.io[1] = right;
     chunk.n = n;
-
-    float drive[chunkSize];
+    chunk.blended = ! isSineCascade();
 
     for (int c = 0; c < 2; ++c)
     {
-        const double* x = chunk.io[c];
+        double* x = chunk.io[c];
         if (x == nullptr)
         {
             // A missing channel still runs through the joint tracker loop: on zeros, and its state is
@@ -218,12 +217,12 @@ void H_617::shape (Chunk& chunk, double* left, double* right, int n) noexcept
         for (; i < n; ++i)
             v[i] = held;
 
-        kestrin::driveBlock (v, x, drive, n);
-
+        // The clip cascade is memoryless: it drives, shapes and blends at once. The sine cascade's
+        // shaped samples wait for the DC trackers.
         if (isSineCascade())
-            kestrin::sineCascadeBlock (drive, chunk.e[c], n);
+            kestrin::driveSineCascadeBlock (v, x, chunk.e[c], n);
         else
-            kestrin::clipCascadeBlock (drive, chunk.shaped[c], n, kGainCompensate);
+            kestrin::driveClipBlendBlock (v, x, n, kGainCompensate);
     }
 }
 
@@ -371,6 +370,9 @@ void H_617::trackDc (H_617* const* saturators, Chunk* const* chunks, int count) 
 
 void H_617::finish (const Chunk& chunk) noexcept
 {
+    if (chunk.blended)
+        return;
+
     for (int c = 0; c < 2; ++c)
     {
         double* x = chunk.io[c];

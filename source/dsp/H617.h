@@ -53,13 +53,15 @@ public:
 
     // The block path in pieces, so that a chain of saturators can run several DC trackers (the one
     // recursion) in one loop: per run of at most chunkSize samples of channels 0 and 1, `shape` takes
-    // the ramp, drive and cascade, `trackDc` the sine saturators' trackers side by side, `finish` the
-    // blend back into the samples. beginBlock adopts a new volume, as every render call does.
+    // the ramp, drive and cascade (a clip cascade blends its samples there and then), `trackDc` the
+    // sine saturators' trackers side by side, `finish` the sine cascade's blend back into the samples.
+    // beginBlock adopts a new volume, as every render call does.
     static constexpr int chunkSize = 64;
     struct Chunk
     {
         double* io[2] { nullptr, nullptr };
         int n = 0;
+        bool blended = false;   // the clip cascade blends as it shapes: nothing left for finish
         float v[2][chunkSize];
         float e[2][chunkSize];
         double shaped[2][chunkSize];

@@ -1,5 +1,6 @@
 #include "SaturatorKernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -464,28 +465,70 @@ KESTRIN_FMA512 inline __m512 fourthPower16 (__m512 s) noexcept
     return _mm512_mul_ps (s2, s2);
 }
 
+// The cascade on two vectors of sixteen drives, interleaved.
+KESTRIN_FMA512 inline void sineCascadeFma16x2 (__m512 dx, __m512 dy, __m512& ex, __m512& ey) noexcept
+{
+    const __m512 t = _mm512_set1_ps (tenth);
+    __m512 s1x, s1y;
+    sineFma16x2 (dx, dy, s1x, s1y);
+    const __m512 ax = _mm512_sub_ps (_mm512_add_ps (s1x, eighthPower16 (s1x)), t);
+    const __m512 ay = _mm512_sub_ps (_mm512_add_ps (s1y, eighthPower16 (s1y)), t);
+
+    __m512 s2x, s2y;
+    sineFma16x2 (ax, ay, s2x, s2y);
+    const __m512 bx = _mm512_sub_ps (_mm512_add_ps (s2x, fourthPower16 (s2x)), t);
+    const __m512 by = _mm512_sub_ps (_mm512_add_ps (s2y, fourthPower16 (s2y)), t);
+
+    __m512 s3x, s3y;
+    sineFma16x2 (bx, by, s3x, s3y);
+    ex = _mm512_sub_ps (_mm512_fmadd_ps (s3x, s3x, s3x), t);
+    ey = _mm512_sub_ps (_mm512_fmadd_ps (s3y, s3y, s3y), t);
+}
+
 KESTRIN_FMA512 int sineCascadeFma512 (const float* drive, float* e, int n) noexcept
 {
     int i = 0;
-    const __m512 t = _mm512_set1_ps (tenth);
     for (; i + 32 <= n; i += 32)
     {
-        __m512 s1x, s1y;
-        sineFma16x2 (_mm512_loadu_ps (drive + i), _mm512_loadu_ps (drive + i + 16), s1x, s1y);
-        const __m512 ax = _mm512_sub_ps (_mm512_add_ps (s1x, eighthPower16 (s1x)), t);
-        const __m512 ay = _mm512_sub_ps (_mm512_add_ps (s1y, eighthPower16 (s1y)), t);
-
-        __m512 s2x, s2y;
-        sineFma16x2 (ax, ay, s2x, s2y);
-        const __m512 bx = _mm512_sub_ps (_mm512_add_ps (s2x, fourthPower16 (s2x)), t);
-        const __m512 by = _mm512_sub_ps (_mm512_add_ps (s2y, fourthPower16 (s2y)), t);
-
-        __m512 s3x, s3y;
-        sineFma16x2 (bx, by, s3x, s3y);
-        _mm512_storeu_ps (e + i, _mm512_sub_ps (_mm512_fmadd_ps (s3x, s3x, s3x), t));
-        _mm512_storeu_ps (e + i + 16, _mm512_sub_ps (_mm512_fmadd_ps (s3y, s3y, s3y), t));
+        __m512 ex, ey;
+        sineCascadeFma16x2 (_mm512_loadu_ps (drive + i), _mm512_loadu_ps (drive + i + 16), ex, ey);
+        _mm512_storeu_ps (e + i, ex);
+        _mm512_storeu_ps (e + i + 16, ey);
     }
     return i;
+}
+
+// Sixteen drives (float) (v * x) with the product in double, as driveBlock forms them.
+KESTRIN_FMA512 inline __m512 drive16 (const float* v, const double* x) noexcept
+{
+    const __m512 volume = _mm512_loadu_ps (v);
+    const __m256 lo = _mm512_cvtpd_ps (_mm512_mul_pd (_mm512_cvtps_pd (_mm512_castps512_ps256 (volume)), _mm512_loadu_pd (x)));
+    const __m256 hi = _mm512_cvtpd_ps (_mm512_mul_pd (_mm512_cvtps_pd (_mm512_extractf32x8_ps (volume, 1)), _mm512_loadu_pd (x + 8)));
+    return _mm512_insertf32x8 (_mm512_castps256_ps512 (lo), hi, 1);
+}
+
+// The drive and the sine cascade in one pass: no drive is stored and loaded again.
+KESTRIN_FMA512 int driveSineCascadeFma512 (const float* v, const double* x, float* e, int n) noexcept
+{
+    int i = 0;
+    for (; i + 32 <= n; i += 32)
+    {
+        __m512 ex, ey;
+        sineCascadeFma16x2 (drive16 (v + i, x + i), drive16 (v + i + 16, x + i + 16), ex, ey);
+        _mm512_storeu_ps (e + i, ex);
+        _mm512_storeu_ps (e + i + 16, ey);
+    }
+    return i;
+}
+
+// x = (1 - v) x + shaped for sixteen samples, the product and the sum in one fused operation.
+KESTRIN_FMA512 inline void blend16 (const float* v, double* x, __m512 shaped) noexcept
+{
+    const __m512 dry = _mm512_sub_ps (_mm512_set1_ps (1.0f), _mm512_loadu_ps (v));
+    _mm512_storeu_pd (x, _mm512_fmadd_pd (_mm512_cvtps_pd (_mm512_castps512_ps256 (dry)), _mm512_loadu_pd (x),
+                                          _mm512_cvtps_pd (_mm512_castps512_ps256 (shaped))));
+    _mm512_storeu_pd (x + 8, _mm512_fmadd_pd (_mm512_cvtps_pd (_mm512_extractf32x8_ps (dry, 1)), _mm512_loadu_pd (x + 8),
+                                              _mm512_cvtps_pd (_mm512_extractf32x8_ps (shaped, 1))));
 }
 
 // sineCascadeFma512's operations eight lanes at a time, for processors with AVX2 and FMA.
@@ -766,6 +809,27 @@ __attribute__ ((target ("avx512f,avx512dq,fma"))) int clipCascadeFma512 (const f
     return i;
 }
 
+// The drive, the clip cascade and the blend in one pass over the samples.
+__attribute__ ((target ("avx512f,avx512dq,fma"))) int driveClipBlendFma512 (const float* v, double* x, int n, float makeUpGain) noexcept
+{
+    int i = 0;
+    const __m512 g = _mm512_set1_ps (makeUpGain);
+    const __m512 hi1 = _mm512_set1_ps (1.0f), lo1 = _mm512_set1_ps (-1.0f);
+    for (; i + 32 <= n; i += 32)
+    {
+        __m512 u = _mm512_max_ps (_mm512_min_ps (drive16 (v + i, x + i), hi1), lo1);
+        __m512 w = _mm512_max_ps (_mm512_min_ps (drive16 (v + i + 16, x + i + 16), hi1), lo1);
+        for (int k = 0; k < 3; ++k)
+        {
+            u = clipStepFma16 (u);
+            w = clipStepFma16 (w);
+        }
+        blend16 (v + i, x + i, _mm512_mul_ps (u, g));
+        blend16 (v + i + 16, x + i + 16, _mm512_mul_ps (w, g));
+    }
+    return i;
+}
+
 // driveAvx and blendAvx eight doubles at a time with AVX-512.
 KESTRIN_AVX512 int driveAvx512 (const float* v, const double* x, float* drive, int n) noexcept
 {
@@ -951,5 +1015,43 @@ void blendBlock (const float* v, double* x, const double* shaped, int n) noexcep
    #endif
     for (; i < n; ++i)
         x[i] = (double) (1.0f - v[i]) * x[i] + shaped[i];
+}
+
+void driveSineCascadeBlock (const float* v, const double* x, float* e, int n) noexcept
+{
+    int i = 0;
+   #if KESTRIN_SSE2
+    if (cpu::hasFma() && cpu::hasAvx512())
+        i = driveSineCascadeFma512 (v, x, e, n);
+   #endif
+    if (i == n)
+        return;
+
+    float drive[64];
+    for (; i < n; i += 64)
+    {
+        const int count = std::min (64, n - i);
+        driveBlock (v + i, x + i, drive, count);
+        sineCascadeBlock (drive, e + i, count);
+    }
+}
+
+void driveClipBlendBlock (const float* v, double* x, int n, float makeUpGain) noexcept
+{
+    int i = 0;
+   #if KESTRIN_SSE2
+    if (cpu::hasFma() && cpu::hasAvx512())
+        i = driveClipBlendFma512 (v, x, n, makeUpGain);
+   #endif
+
+    float drive[64];
+    double shaped[64];
+    for (; i < n; i += 64)
+    {
+        const int count = std::min (64, n - i);
+        driveBlock (v + i, x + i, drive, count);
+        clipCascadeBlock (drive, shaped, count, makeUpGain);
+        blendBlock (v + i, x + i, shaped, count);
+    }
 }
 } // namespace kestrin
