@@ -2,6 +2,8 @@
 
 #include "CpuFeatures.h"
 
+#include <type_traits>
+
 #if defined (__x86_64__) || defined (_M_X64)
  #include <immintrin.h>
  #define KESTRIN_X86_64 1
@@ -212,12 +214,13 @@ __attribute__ ((target ("avx2,fma"))) int firFma (const double* h, int count, co
     return i;
 }
 
-// The same with eight outputs per vector on processors with AVX-512 (chosen at run time).
-template <int FixedPairs>
+// The same with eight outputs per vector on processors with AVX-512 (chosen at run time). Eight
+// accumulators (64 outputs) load a fifth less than four and still fit the 32 registers.
+template <int FixedPairs, int A>
 __attribute__ ((target ("avx512f"))) int firFma512 (const double* h, int count, const double* c, int numPairs, int span,
                                                    double* out, int outStride) noexcept
 {
-    constexpr int W = 8, A = 4;   // eight accumulators spill and run no faster
+    constexpr int W = 8;
     const int pairs = FixedPairs > 0 ? FixedPairs : numPairs;
     int i = 0;
 
@@ -290,12 +293,20 @@ int firFmaAny (const double* h, int count, const double* c, int numPairs, int sp
     int done = 0;
     if (cpu::hasAvx512())
     {
-        if (numPairs == 30)
-            done = firFma512<30> (h, count, c, numPairs, span, out, outStride);
-        else if (numPairs == 20)
-            done = firFma512<20> (h, count, c, numPairs, span, out, outStride);
-        else
-            done = firFma512<0> (h, count, c, numPairs, span, out, outStride);
+        const auto run512 = [&] (auto accumulators)
+        {
+            constexpr int A = decltype (accumulators)::value;
+            const auto* from = h + done;
+            auto* to = out + done * outStride;
+            if (numPairs == 30)
+                done += firFma512<30, A> (from, count - done, c, numPairs, span, to, outStride);
+            else if (numPairs == 20)
+                done += firFma512<20, A> (from, count - done, c, numPairs, span, to, outStride);
+            else
+                done += firFma512<0, A> (from, count - done, c, numPairs, span, to, outStride);
+        };
+        run512 (std::integral_constant<int, 8>{});
+        run512 (std::integral_constant<int, 4>{});
     }
 
     h += done;

@@ -10,8 +10,9 @@ namespace kestrin
 // registers, the widest the processor has (chosen at run time; SSE2 on every x86-64, plain code
 // elsewhere). Without fused multiply-adds (cpu::hasFma() false) each sum starts from 0.0 and runs
 // in the order of j, the order (and so the rounding) of juce::dsp::Oversampling's FIR stages, on
-// every path. With them the sums are fused and taken in another order that lets the loads be
-// shared between outputs: the same samples within roundings of a double.
+// every path. With them the sums of each group of 16 or more outputs are fused and taken in another
+// order that lets the loads be shared between outputs (a shorter tail runs unfused): the same
+// samples within roundings of a double.
 void symmetricEvenFir (const double* h, int count, const double* c, int numPairs, int span,
                        double* out, int outStride) noexcept;
 
