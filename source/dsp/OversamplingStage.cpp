@@ -3,6 +3,7 @@
 #include "HalfBandKernel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -48,6 +49,14 @@ OversamplingStage::OversamplingStage (int numChannels)
     channels.resize ((size_t) std::max (1, numChannels));
 }
 
+void OversamplingStage::AlignedArray::allocate (size_t size, size_t alignedIndex)
+{
+    constexpr size_t lineDoubles = 64 / sizeof (double);
+    storage.assign (size + lineDoubles, 0.0);
+    const auto address = reinterpret_cast<std::uintptr_t> (storage.data() + alignedIndex);
+    start = (64 - address % 64) % 64 / sizeof (double);
+}
+
 void OversamplingStage::prepare (int numChannels, int maxBlock)
 {
     preparedChannels = std::max (0, numChannels);
@@ -56,12 +65,19 @@ void OversamplingStage::prepare (int numChannels, int maxBlock)
     channels.resize ((size_t) std::max (1, preparedChannels));
     for (auto& state : channels)
     {
-        state.upHistory.assign ((size_t) (upHalf + maxBlockSize), 0.0);
-        state.evenHistory.assign ((size_t) (downHalf + maxBlockSize), 0.0);
-        state.oddHistory.assign ((size_t) (centreDelay + maxBlockSize), 0.0);
+        state.upHistory.allocate ((size_t) (upHalf + maxBlockSize), (size_t) upHalf);
+        state.evenHistory.allocate ((size_t) (downHalf + maxBlockSize), (size_t) downHalf);
+        state.oddHistory.allocate ((size_t) (centreDelay + maxBlockSize), (size_t) centreDelay);
     }
 
-    upsampled.setSize ((int) channels.size(), 2 * maxBlockSize, false, false, true);
+    // Each oversampled channel starts on a 64-byte boundary too.
+    const auto channelStride = (size_t) (2 * maxBlockSize + 7) / 8 * 8;
+    upsampled.allocate (channels.size() * channelStride, 0);
+    upsampledChannels.resize (channels.size());
+    for (size_t ch = 0; ch < channels.size(); ++ch)
+        upsampledChannels[ch] = upsampled.data() + ch * channelStride;
+
+    evenOutputs.allocate ((size_t) maxBlockSize, 0);
     reset();
 }
 
@@ -69,9 +85,9 @@ void OversamplingStage::reset() noexcept
 {
     for (auto& state : channels)
     {
-        std::fill (state.upHistory.begin(), state.upHistory.end(), 0.0);
-        std::fill (state.evenHistory.begin(), state.evenHistory.end(), 0.0);
-        std::fill (state.oddHistory.begin(), state.oddHistory.end(), 0.0);
+        state.upHistory.clear();
+        state.evenHistory.clear();
+        state.oddHistory.clear();
     }
     upsampled.clear();
     lastUpChannels = lastUpSamples = 0;
@@ -87,25 +103,20 @@ juce::dsp::AudioBlock<double> OversamplingStage::up (const juce::dsp::AudioBlock
 
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
-        auto& history = channels[ch].upHistory;
-        auto* h = history.data();
+        auto* h = channels[ch].upHistory.data();
         const auto* in = input.getChannelPointer (ch);
-        auto* out = upsampled.getWritePointer ((int) ch);
+        auto* out = upsampledChannels[ch];
 
-        for (int i = 0; i < n; ++i)
-            h[upHalf + i] = 2.0 * in[i];
-
-        kestrin::symmetricEvenFir (h, n, upPairs.data(), (int) upPairs.size(), upHalf, out, 2);
-
-        for (int i = 0; i < n; ++i)
-            out[2 * i + 1] = h[upCentreOffset + i] * upCentre;
+        kestrin::scale (in, 2.0, n, h + upHalf);
+        kestrin::symmetricEvenFir (h, n, upPairs.data(), (int) upPairs.size(), upHalf, evenOutputs.data(), 1);
+        kestrin::interleaveScaledOdd (evenOutputs.data(), h + upCentreOffset, upCentre, n, out);
 
         std::memmove (h, h + n, sizeof (double) * (size_t) upHalf);
     }
 
     lastUpChannels = numChannels;
     lastUpSamples = (size_t) n;
-    return juce::dsp::AudioBlock<double> (upsampled).getSubsetChannelBlock (0, numChannels).getSubBlock (0, (size_t) (2 * n));
+    return juce::dsp::AudioBlock<double> (upsampledChannels.data(), numChannels, (size_t) (2 * n));
 }
 
 void OversamplingStage::down (juce::dsp::AudioBlock<double>& output) noexcept
@@ -121,19 +132,12 @@ void OversamplingStage::down (juce::dsp::AudioBlock<double>& output) noexcept
         auto& state = channels[ch];
         auto* even = state.evenHistory.data();
         auto* odd = state.oddHistory.data();
-        const auto* in = upsampled.getReadPointer ((int) ch);
+        const auto* in = upsampledChannels[ch];
         auto* out = output.getChannelPointer (ch);
 
-        for (int i = 0; i < n; ++i)
-        {
-            even[downHalf + i] = in[2 * i];
-            odd[centreDelay + i] = in[2 * i + 1];
-        }
-
+        kestrin::deinterleave (in, n, even + downHalf, odd + centreDelay);
         kestrin::symmetricEvenFir (even, n, downPairs.data(), (int) downPairs.size(), downHalf, out, 1);
-
-        for (int i = 0; i < n; ++i)
-            out[i] += odd[i] * downCentre;
+        kestrin::addScaled (odd, downCentre, n, out);
 
         std::memmove (even, even + n, sizeof (double) * (size_t) downHalf);
         std::memmove (odd, odd + n, sizeof (double) * (size_t) centreDelay);

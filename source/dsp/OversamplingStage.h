@@ -4,6 +4,7 @@
 
 #include "OversampledSlices.h"
 
+#include <algorithm>
 #include <vector>
 
 // The equaliser's two-times oversampler: one half-band equiripple FIR stage at maximum quality with
@@ -64,11 +65,23 @@ public:
     const std::vector<double>& getDownTaps() const noexcept { return downTaps; }
 
 private:
+    // Doubles whose element `alignedIndex` (given to allocate) sits on a 64-byte boundary, so the
+    // vector stores that fill a block from there never straddle cache lines.
+    struct AlignedArray
+    {
+        std::vector<double> storage;
+        size_t start = 0;
+
+        void allocate (size_t size, size_t alignedIndex);
+        double* data() noexcept { return storage.data() + start; }
+        void clear() noexcept { std::fill (storage.begin(), storage.end(), 0.0); }
+    };
+
     struct ChannelState
     {
-        std::vector<double> upHistory;    // upHalf old inputs (times 2), then the block's
-        std::vector<double> evenHistory;  // downHalf old even samples, then the block's
-        std::vector<double> oddHistory;   // centreDelay old odd samples, then the block's
+        AlignedArray upHistory;    // upHalf old inputs (times 2), then the block's
+        AlignedArray evenHistory;  // downHalf old even samples, then the block's
+        AlignedArray oddHistory;   // centreDelay old odd samples, then the block's
     };
 
     std::vector<double> upTaps, downTaps;        // full impulse responses
@@ -80,7 +93,9 @@ private:
     double latency = 0.0;
 
     std::vector<ChannelState> channels;
-    juce::AudioBuffer<double> upsampled;
+    AlignedArray upsampled;                      // the oversampled channels one after the other
+    std::vector<double*> upsampledChannels;
+    AlignedArray evenOutputs;                    // one channel's even up-sampled outputs, before interleaving
     int preparedChannels = 0, maxBlockSize = 0;
     size_t lastUpChannels = 0, lastUpSamples = 0;
 };

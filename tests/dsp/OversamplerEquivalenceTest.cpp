@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace
@@ -149,26 +150,80 @@ TEST (OversamplerEquivalence, BaselinePathMatchesTheWidePath)
 
 TEST (OversamplerEquivalence, KernelPathsAgreeOnEveryLength)
 {
-    std::vector<double> h (300), taps (30), wide (200, -1.0), plain (200, -1.0);
+    // The filters' pair counts (30 up, 20 down, with their own unrolled paths) and a short filter on
+    // the general path; lengths that reach every block size and tail; the AVX-512 and the AVX2 paths
+    // (where the processor has them).
+    struct Filter { int pairs, span; };
+    std::vector<double> h (400), taps (30), wide (400, -1.0), plain (400, -1.0);
     std::mt19937 rng (3u);
     std::uniform_real_distribution<double> d (-1.0, 1.0);
     for (auto& v : h) v = d (rng);
     for (auto& v : taps) v = d (rng);
 
-    for (bool fused : { false, true })
-        for (int count : { 0, 1, 2, 7, 8, 15, 16, 17, 33, 100 })
-            for (int stride : { 1, 2 })
-            {
-                kestrin::cpu::fmaOverride() = fused ? -1 : 0;
-                kestrin::symmetricEvenFir (h.data(), count, taps.data(), 30, 59, wide.data(), stride);
-                kestrin::cpu::fmaOverride() = -1;
-                kestrin::symmetricEvenFirPlain (h.data(), count, taps.data(), 30, 59, plain.data(), stride);
-                if (! fused)
-                {
-                    EXPECT_EQ (wide, plain) << count << " " << stride;
-                    continue;
-                }
-                for (size_t i = 0; i < wide.size(); ++i)
-                    EXPECT_NEAR (wide[i], plain[i], 1.0e-13) << count << " " << stride << " " << i;
-            }
+    for (int widest : { -1, 2 })
+        for (const auto filter : { Filter { 30, 59 }, Filter { 20, 39 }, Filter { 5, 9 } })
+            for (bool fused : { false, true })
+                for (int count : { 0, 1, 2, 7, 8, 15, 16, 17, 33, 63, 64, 100, 127, 200 })
+                    for (int stride : { 1, 2 })
+                    {
+                        SCOPED_TRACE (testing::Message() << filter.pairs << " pairs, " << count << " outputs, stride " << stride
+                                                         << (widest == 2 ? ", up to AVX2" : ""));
+                        std::fill (wide.begin(), wide.end(), -1.0);
+                        std::fill (plain.begin(), plain.end(), -1.0);
+                        kestrin::cpu::fmaOverride() = fused ? -1 : 0;
+                        kestrin::cpu::avxOverride() = widest;
+                        kestrin::symmetricEvenFir (h.data(), count, taps.data(), filter.pairs, filter.span, wide.data(), stride);
+                        kestrin::cpu::avxOverride() = -1;
+                        kestrin::cpu::fmaOverride() = -1;
+                        kestrin::symmetricEvenFirPlain (h.data(), count, taps.data(), filter.pairs, filter.span, plain.data(), stride);
+                        if (! fused)
+                        {
+                            EXPECT_EQ (wide, plain);
+                            continue;
+                        }
+                        for (size_t i = 0; i < wide.size(); ++i)
+                            EXPECT_NEAR (wide[i], plain[i], 1.0e-13) << i;
+                    }
+}
+
+TEST (OversamplerEquivalence, PolyphaseStepsGiveTheSameBitsOnEveryPath)
+{
+    std::vector<double> a (300), b (300), base (600);
+    std::mt19937 rng (5u);
+    std::uniform_real_distribution<double> d (-1.0, 1.0);
+    for (auto& v : a) v = d (rng);
+    for (auto& v : b) v = d (rng);
+    for (auto& v : base) v = d (rng);
+
+    // Every step on the widest path, then on the baseline path.
+    const auto runAll = [&] (int count)
+    {
+        std::vector<double> interleaved (600, 0.0), even (300, 0.0), odd (300, 0.0), sum (base.begin(), base.begin() + 300), scaled (300, 0.0);
+        kestrin::interleaveScaledOdd (a.data(), b.data(), 0.37, count, interleaved.data());
+        kestrin::deinterleave (base.data(), count, even.data(), odd.data());
+        kestrin::addScaled (a.data(), -0.61, count, sum.data());
+        kestrin::scale (b.data(), 2.0, count, scaled.data());
+        return std::vector<std::vector<double>> { interleaved, even, odd, sum, scaled };
+    };
+
+    for (int count : { 0, 1, 2, 7, 8, 9, 17, 64, 299 })
+    {
+        const auto wide = runAll (count);
+        kestrin::cpu::avxOverride() = 0;
+        const auto baseline = runAll (count);
+        kestrin::cpu::avxOverride() = -1;
+        EXPECT_EQ (wide, baseline) << count;
+
+        for (int i = 0; i < count; ++i)
+        {
+            ASSERT_EQ (wide[0][(size_t) (2 * i)], a[(size_t) i]);
+            ASSERT_EQ (wide[0][(size_t) (2 * i + 1)], b[(size_t) i] * 0.37);
+            ASSERT_EQ (wide[1][(size_t) i], base[(size_t) (2 * i)]);
+            ASSERT_EQ (wide[2][(size_t) i], base[(size_t) (2 * i + 1)]);
+            ASSERT_EQ (wide[3][(size_t) i], base[(size_t) i] + a[(size_t) i] * -0.61);
+            ASSERT_EQ (wide[4][(size_t) i], b[(size_t) i] * 2.0);
+        }
+        EXPECT_EQ (wide[0][(size_t) (2 * count)], 0.0) << "wrote past the end";
+        EXPECT_EQ (wide[1][(size_t) count], 0.0) << "wrote past the end";
+    }
 }
