@@ -229,10 +229,12 @@ private:
     juce::AudioBuffer<double> doubleBuffer, dryBuffer;
     double biasStepCarry = 0.0;
 
-    // Levels measured by the audio thread, consumed by the meter timer.
+    // Levels measured by the audio thread, consumed by the meter timer: linear magnitudes (the timer
+    // turns them into dB, so the audio thread takes no logarithms); a negative maximum means none
+    // since the last tick.
     struct PublishedLevels
     {
-        std::atomic<float> maxRms[2], maxPeak[2], lastRms[2];
+        std::atomic<double> maxRms[2], maxPeak[2], lastRms[2];
         std::atomic<bool> fresh { false };
     };
     PublishedLevels inputLevels, outputLevels;

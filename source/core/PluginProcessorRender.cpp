@@ -28,7 +28,7 @@ namespace
     }
 
     // Keeps the larger of the stored and the new value; the meter timer swaps in -inf to consume it.
-    void storeMax (std::atomic<float>& target, float value)
+    void storeMax (std::atomic<double>& target, double value)
     {
         auto current = target.load();
         while (value > current && ! target.compare_exchange_weak (current, value)) {}
@@ -355,11 +355,9 @@ void PluginProcessor::publishLevels (const juce::AudioBuffer<double>& buffer, bo
     {
         double peakValue, rmsValue;
         peakAndRmsOf (buffer, c, peakValue, rmsValue);
-        const auto peak = (float) levelInDb (peakValue);
-        const auto rms = (float) levelInDb (rmsValue);
-        storeMax (levels.maxPeak[c], peak);
-        storeMax (levels.maxRms[c], rms);
-        levels.lastRms[c].store (c < totalInputChannels.load() ? rms : -100.0f);
+        storeMax (levels.maxPeak[c], peakValue);
+        storeMax (levels.maxRms[c], rmsValue);
+        levels.lastRms[c].store (c < totalInputChannels.load() ? rmsValue : 0.0);
     }
     levels.fresh = true;
 }
@@ -388,9 +386,9 @@ void PluginProcessor::resetMetersToFloor()
     {
         for (int c = 0; c < 2; ++c)
         {
-            levels->maxPeak[c] = -std::numeric_limits<float>::infinity();
-            levels->maxRms[c] = -std::numeric_limits<float>::infinity();
-            levels->lastRms[c] = -100.0f;
+            levels->maxPeak[c] = -1.0;
+            levels->maxRms[c] = -1.0;
+            levels->lastRms[c] = 0.0;
         }
         levels->fresh = false;
     }
@@ -449,15 +447,20 @@ void PluginProcessor::applyPublishedLevels()
 
         for (int c = 0; c < 2; ++c)
         {
-            const auto rms = side.levels.maxRms[c].exchange (-std::numeric_limits<float>::infinity());
-            const auto peak = side.levels.maxPeak[c].exchange (-std::numeric_limits<float>::infinity());
+            // The loudest block since the last tick, in dB as the meters show it (none: minus infinity).
+            const auto toDb = [] (double measure)
+            {
+                return measure < 0.0 ? -std::numeric_limits<float>::infinity() : (float) levelInDb (measure);
+            };
+            const auto rms = toDb (side.levels.maxRms[c].exchange (-1.0));
+            const auto peak = toDb (side.levels.maxPeak[c].exchange (-1.0));
             if (c < channels)
             {
                 holdOrFall (*side.rms[c], rms, c);
                 holdOrFall (*side.peak[c], peak, c);
             }
             if (c < juce::jmin (2, channels))
-                fall (*side.fast[c], side.levels.lastRms[c].load());
+                fall (*side.fast[c], (float) levelInDb (side.levels.lastRms[c].load()));
         }
     }
 }

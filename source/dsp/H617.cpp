@@ -331,8 +331,106 @@ void trackTogether (H_617* const* saturators, H_617::Chunk* const* chunks, int c
 }
 } // namespace
 
+void H_617::PolePowers::update (float newPole) noexcept
+{
+    if (newPole == pole)
+        return;
+    pole = newPole;
+    // Each power formed in double and rounded once.
+    double power = 1.0;
+    for (int k = 0; k < 16; ++k)
+    {
+        power *= (double) newPole;
+        carry[k] = (float) power;
+    }
+    p1 = carry[0];
+    p2 = carry[1];
+    p4 = carry[3];
+    p8 = carry[7];
+}
+
+#if KESTRIN_H617_AVX
+namespace
+{
+// Lane k takes lane k - lanes of v, the first lanes 0.
+__attribute__ ((target ("avx512f"), always_inline)) inline __m512 shiftUp (__m512 v, int lanes) noexcept
+{
+    const __m512i zero = _mm512_setzero_si512(), bits = _mm512_castps_si512 (v);
+    switch (lanes)
+    {
+        case 1:  return _mm512_castsi512_ps (_mm512_alignr_epi32 (bits, zero, 15));
+        case 2:  return _mm512_castsi512_ps (_mm512_alignr_epi32 (bits, zero, 14));
+        case 4:  return _mm512_castsi512_ps (_mm512_alignr_epi32 (bits, zero, 12));
+        default: return _mm512_castsi512_ps (_mm512_alignr_epi32 (bits, zero, 8));
+    }
+}
+
+// One tracker chain along a run, sixteen samples per vector, on processors with AVX-512 and FMA:
+// z[i] = q e[i] + p z[i - 1] as a prefix scan. Each lane gathers its predecessors' terms in four
+// doubling steps (weights p, p^2, p^4, p^8), then takes the last vector's carry times p^(k + 1).
+// The sums group the terms differently from the sample-by-sample recursion, so the tracker's
+// values agree with it to within a few single-precision roundings of its level. The tail beyond the
+// last whole vector runs the recursion itself. Returns the state after the run.
+__attribute__ ((target ("avx512f,avx512dq,fma"))) float trackScan (const float* e, double* shaped, int n, float p,
+                                                                  const float* carry, float p1, float p2, float p4,
+                                                                  float p8, float z) noexcept
+{
+    const float q = 1.0f - p;
+    const __m512 Q = _mm512_set1_ps (q), P1 = _mm512_set1_ps (p1), P2 = _mm512_set1_ps (p2), P4 = _mm512_set1_ps (p4),
+                 P8 = _mm512_set1_ps (p8), CARRY = _mm512_load_ps (carry), gain = _mm512_set1_ps (kAltGainCompensate);
+    __m512 Z = _mm512_set1_ps (z);
+
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m512 E = _mm512_loadu_ps (e + i);
+        __m512 y = _mm512_mul_ps (Q, E);
+        y = _mm512_fmadd_ps (P1, shiftUp (y, 1), y);
+        y = _mm512_fmadd_ps (P2, shiftUp (y, 2), y);
+        y = _mm512_fmadd_ps (P4, shiftUp (y, 4), y);
+        y = _mm512_fmadd_ps (P8, shiftUp (y, 8), y);
+        const __m512 tracked = _mm512_fmadd_ps (CARRY, Z, y);
+        Z = _mm512_permutexvar_ps (_mm512_set1_epi32 (15), tracked);
+
+        const __m512 out = _mm512_mul_ps (_mm512_sub_ps (E, tracked), gain);
+        _mm512_storeu_pd (shaped + i, _mm512_cvtps_pd (_mm512_castps512_ps256 (out)));
+        _mm512_storeu_pd (shaped + i + 8, _mm512_cvtps_pd (_mm512_extractf32x8_ps (out, 1)));
+    }
+
+    z = _mm_cvtss_f32 (_mm512_castps512_ps128 (Z));
+    for (; i < n; ++i)
+    {
+        z = q * e[i] + p * z;
+        shaped[i] = (double) ((e[i] - z) * kAltGainCompensate);
+    }
+    return z;
+}
+} // namespace
+#endif
+
 void H_617::trackDc (H_617* const* saturators, Chunk* const* chunks, int count) noexcept
 {
+   #if KESTRIN_H617_AVX
+    // Along time, chain by chain: no chains need to run side by side, and channels a chunk does not
+    // have (the chain's idle padding among them) are skipped.
+    if (kestrin::cpu::hasAvx512() && kestrin::cpu::hasFma())
+    {
+        for (int s = 0; s < count; ++s)
+            for (int c = 0; c < 2; ++c)
+            {
+                auto& chunk = *chunks[s];
+                if (chunk.io[c] == nullptr)
+                    continue;
+                auto& tracker = saturators[s]->dcTracker[c];
+                auto& powers = saturators[s]->polePowers[c];
+                powers.update (tracker.pole);
+                tracker.state = trackScan (chunk.e[c], chunk.shaped[c], chunk.n, tracker.pole, powers.carry, powers.p1,
+                                           powers.p2, powers.p4, powers.p8, tracker.state);
+            }
+        return;
+    }
+   #endif
+
     int common = chunkSize;
     for (int s = 0; s < count; ++s)
         common = std::min (common, chunks[s]->n);

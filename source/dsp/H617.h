@@ -100,6 +100,16 @@ private:
     static std::uint64_t pack (std::uint32_t sequence, float target) noexcept;
     void adoptVolumeTarget() noexcept;
 
+    // A tracker's pole and its powers for the scan path (see trackDc), renewed when the pole changes.
+    struct PolePowers
+    {
+        float pole = -1.0f;
+        float p1 = 0.0f, p2 = 0.0f, p4 = 0.0f, p8 = 0.0f;
+        alignas (64) float carry[16] {};       // p^(k + 1) for lane k
+        void update (float newPole) noexcept;
+    };
+    PolePowers polePowers[2];                         // audio thread only
+
     juce::SmoothedValue<double> volumeRamp[2];        // audio thread only
     std::atomic<std::uint64_t> volumeTarget { 0 };    // high half: sequence; low half: float bits
     std::uint32_t adoptedSequence = 0;                // audio thread only

@@ -1,4 +1,5 @@
 #include "BandBlock.h"
+#include "CpuFeatures.h"
 #include "H617.h"
 #include "O2.h"
 #include "OversamplingStage.h"
@@ -95,8 +96,34 @@ struct Chain
 };
 } // namespace
 
-TEST (ChainEquivalence, OptimisedChainWithin120DbOfTheStraightforwardOne)
+namespace
 {
+// Restores the processor's own choice of vector paths when a test ends.
+struct VectorPaths
+{
+    VectorPaths (int avx, int fma)
+    {
+        kestrin::cpu::avxOverride() = avx;
+        kestrin::cpu::fmaOverride() = fma;
+    }
+    ~VectorPaths()
+    {
+        kestrin::cpu::avxOverride() = -1;
+        kestrin::cpu::fmaOverride() = -1;
+    }
+};
+} // namespace
+
+class ChainEquivalence : public testing::TestWithParam<std::pair<int, int>> {};
+
+// The widest paths the processor has, AVX2 at most (as on processors without AVX-512), the same
+// without fused multiply-adds, and the SSE2 baseline.
+INSTANTIATE_TEST_SUITE_P (VectorPaths, ChainEquivalence,
+                          testing::Values (std::make_pair (-1, -1), std::make_pair (2, -1), std::make_pair (2, 0), std::make_pair (0, 0)));
+
+TEST_P (ChainEquivalence, OptimisedChainWithin120DbOfTheStraightforwardOne)
+{
+    const VectorPaths paths (GetParam().first, GetParam().second);
     Chain<ReferenceOversampler> reference (false);
     Chain<OversamplingStage> optimised (true);
     EXPECT_EQ (reference.oversampler.latencySamples (true), optimised.oversampler.latencySamples (true));
