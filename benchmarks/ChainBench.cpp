@@ -3,6 +3,7 @@
 // single- and double-precision hosts. The "rtf" counter is the figure benchmarks/README.md tabulates.
 
 #include "ChainSettings.h"
+#include "CpuFeatures.h"
 #include "PinkNoise.h"
 
 #include <benchmark/benchmark.h>
@@ -12,11 +13,30 @@ namespace
 constexpr double rates[] { 44100.0, 48000.0, 96000.0 };
 
 template <typename Sample>
+void runWholeChain (benchmark::State& state, double rate, bool osOn, int block);
+
+template <typename Sample>
 void WholeChain (benchmark::State& state)
 {
-    const auto rate = rates[state.range (0)];
-    const bool osOn = state.range (1) != 0;
-    const auto block = (int) state.range (2);
+    runWholeChain<Sample> (state, rates[state.range (0)], state.range (1) != 0, (int) state.range (2));
+}
+
+// The whole chain at 48 kHz with "OS SW" on through the narrower vector paths, as on processors
+// without AVX-512 (path 1: AVX2 and FMA), without FMA (2: AVX2) and with SSE2 only (3).
+void WholeChainPaths (benchmark::State& state)
+{
+    const int path = (int) state.range (0);
+    const int avx[] { -1, 2, 2, 0 }, fma[] { -1, -1, 0, 0 };
+    kestrin::cpu::avxOverride() = avx[path];
+    kestrin::cpu::fmaOverride() = fma[path];
+    runWholeChain<float> (state, 48000.0, true, (int) state.range (1));
+    kestrin::cpu::avxOverride() = -1;
+    kestrin::cpu::fmaOverride() = -1;
+}
+
+template <typename Sample>
+void runWholeChain (benchmark::State& state, double rate, bool osOn, int block)
+{
 
     PluginProcessor processor;
     kestrin::bench::applyComparisonBands (processor);
@@ -80,4 +100,5 @@ void chainArgs (benchmark::internal::Benchmark* b)
 
 BENCHMARK (WholeChain<float>)->Name ("WholeChainFloat")->Apply (chainArgs);
 BENCHMARK (WholeChain<double>)->Name ("WholeChainDouble")->Apply (chainArgs);
+BENCHMARK (WholeChainPaths)->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 512, 4096 } })->ArgNames ({ "path", "block" });
 } // namespace
