@@ -611,27 +611,68 @@ KESTRIN_FMA256 inline __m256 powerOfTwo8 (__m256 s, int squarings) noexcept
     return s;
 }
 
-KESTRIN_FMA256 int sineCascadeFma (const float* drive, float* e, int n, int i) noexcept
+// The cascade on two vectors of eight drives, interleaved.
+KESTRIN_FMA256 inline void sineCascadeFma8x2 (__m256 dx, __m256 dy, __m256& ex, __m256& ey) noexcept
 {
     const __m256 t = _mm256_set1_ps (tenth);
+    __m256 s1x, s1y;
+    sineFma8x2 (dx, dy, s1x, s1y);
+    const __m256 ax = _mm256_sub_ps (_mm256_add_ps (s1x, powerOfTwo8 (s1x, 3)), t);
+    const __m256 ay = _mm256_sub_ps (_mm256_add_ps (s1y, powerOfTwo8 (s1y, 3)), t);
+
+    __m256 s2x, s2y;
+    sineFma8x2 (ax, ay, s2x, s2y);
+    const __m256 bx = _mm256_sub_ps (_mm256_add_ps (s2x, powerOfTwo8 (s2x, 2)), t);
+    const __m256 by = _mm256_sub_ps (_mm256_add_ps (s2y, powerOfTwo8 (s2y, 2)), t);
+
+    __m256 s3x, s3y;
+    sineFma8x2 (bx, by, s3x, s3y);
+    ex = _mm256_sub_ps (_mm256_fmadd_ps (s3x, s3x, s3x), t);
+    ey = _mm256_sub_ps (_mm256_fmadd_ps (s3y, s3y, s3y), t);
+}
+
+KESTRIN_FMA256 int sineCascadeFma (const float* drive, float* e, int n, int i) noexcept
+{
     for (; i + 16 <= n; i += 16)
     {
-        __m256 s1x, s1y;
-        sineFma8x2 (_mm256_loadu_ps (drive + i), _mm256_loadu_ps (drive + i + 8), s1x, s1y);
-        const __m256 ax = _mm256_sub_ps (_mm256_add_ps (s1x, powerOfTwo8 (s1x, 3)), t);
-        const __m256 ay = _mm256_sub_ps (_mm256_add_ps (s1y, powerOfTwo8 (s1y, 3)), t);
-
-        __m256 s2x, s2y;
-        sineFma8x2 (ax, ay, s2x, s2y);
-        const __m256 bx = _mm256_sub_ps (_mm256_add_ps (s2x, powerOfTwo8 (s2x, 2)), t);
-        const __m256 by = _mm256_sub_ps (_mm256_add_ps (s2y, powerOfTwo8 (s2y, 2)), t);
-
-        __m256 s3x, s3y;
-        sineFma8x2 (bx, by, s3x, s3y);
-        _mm256_storeu_ps (e + i, _mm256_sub_ps (_mm256_fmadd_ps (s3x, s3x, s3x), t));
-        _mm256_storeu_ps (e + i + 8, _mm256_sub_ps (_mm256_fmadd_ps (s3y, s3y, s3y), t));
+        __m256 ex, ey;
+        sineCascadeFma8x2 (_mm256_loadu_ps (drive + i), _mm256_loadu_ps (drive + i + 8), ex, ey);
+        _mm256_storeu_ps (e + i, ex);
+        _mm256_storeu_ps (e + i + 8, ey);
     }
     return i;
+}
+
+// Eight drives (float) (v * x) with the product in double, as driveBlock forms them.
+KESTRIN_FMA256 inline __m256 drive8 (const float* v, const double* x) noexcept
+{
+    const __m128 lo = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_cvtps_pd (_mm_loadu_ps (v)), _mm256_loadu_pd (x)));
+    const __m128 hi = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_cvtps_pd (_mm_loadu_ps (v + 4)), _mm256_loadu_pd (x + 4)));
+    return _mm256_insertf128_ps (_mm256_castps128_ps256 (lo), hi, 1);
+}
+
+// driveSineCascadeFma512 eight lanes at a time: the same operations lane by lane.
+KESTRIN_FMA256 int driveSineCascadeFma (const float* v, const double* x, float* e, int n) noexcept
+{
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        __m256 ex, ey;
+        sineCascadeFma8x2 (drive8 (v + i, x + i), drive8 (v + i + 8, x + i + 8), ex, ey);
+        _mm256_storeu_ps (e + i, ex);
+        _mm256_storeu_ps (e + i + 8, ey);
+    }
+    return i;
+}
+
+// blend16's operations on eight samples.
+KESTRIN_FMA256 inline void blend8 (const float* v, double* x, __m256 shaped) noexcept
+{
+    const __m256 dry = _mm256_sub_ps (_mm256_set1_ps (1.0f), _mm256_loadu_ps (v));
+    _mm256_storeu_pd (x, _mm256_fmadd_pd (_mm256_cvtps_pd (_mm256_castps256_ps128 (dry)), _mm256_loadu_pd (x),
+                                          _mm256_cvtps_pd (_mm256_castps256_ps128 (shaped))));
+    _mm256_storeu_pd (x + 4, _mm256_fmadd_pd (_mm256_cvtps_pd (_mm256_extractf128_ps (dry, 1)), _mm256_loadu_pd (x + 4),
+                                              _mm256_cvtps_pd (_mm256_extractf128_ps (shaped, 1))));
 }
 
 __attribute__ ((target ("avx2"))) int sineCascadeAvx2 (const float* drive, float* e, int n, int i) noexcept
@@ -775,6 +816,27 @@ __attribute__ ((target ("avx2,fma"))) int clipCascadeFma (const float* drive, do
         __m256 u = _mm256_max_ps (_mm256_min_ps (_mm256_loadu_ps (drive + i), hi1), lo1);
         u = clipStepFma8 (clipStepFma8 (clipStepFma8 (u)));
         storeShaped8 (shaped + i, _mm256_mul_ps (u, g));
+    }
+    return i;
+}
+
+// driveClipBlendFma512 eight lanes at a time: the same operations lane by lane.
+__attribute__ ((target ("avx2,fma"))) int driveClipBlendFma (const float* v, double* x, int n, float makeUpGain) noexcept
+{
+    int i = 0;
+    const __m256 g = _mm256_set1_ps (makeUpGain);
+    const __m256 hi1 = _mm256_set1_ps (1.0f), lo1 = _mm256_set1_ps (-1.0f);
+    for (; i + 16 <= n; i += 16)
+    {
+        __m256 u = _mm256_max_ps (_mm256_min_ps (drive8 (v + i, x + i), hi1), lo1);
+        __m256 w = _mm256_max_ps (_mm256_min_ps (drive8 (v + i + 8, x + i + 8), hi1), lo1);
+        for (int k = 0; k < 3; ++k)
+        {
+            u = clipStepFma8 (u);
+            w = clipStepFma8 (w);
+        }
+        blend8 (v + i, x + i, _mm256_mul_ps (u, g));
+        blend8 (v + i + 8, x + i + 8, _mm256_mul_ps (w, g));
     }
     return i;
 }
@@ -1021,8 +1083,12 @@ void driveSineCascadeBlock (const float* v, const double* x, float* e, int n) no
 {
     int i = 0;
    #if KESTRIN_SSE2
-    if (cpu::hasFma() && cpu::hasAvx512())
-        i = driveSineCascadeFma512 (v, x, e, n);
+    if (cpu::hasFma())
+    {
+        if (cpu::hasAvx512())
+            i = driveSineCascadeFma512 (v, x, e, n);
+        i += driveSineCascadeFma (v + i, x + i, e + i, n - i);
+    }
    #endif
     if (i == n)
         return;
@@ -1040,8 +1106,12 @@ void driveClipBlendBlock (const float* v, double* x, int n, float makeUpGain) no
 {
     int i = 0;
    #if KESTRIN_SSE2
-    if (cpu::hasFma() && cpu::hasAvx512())
-        i = driveClipBlendFma512 (v, x, n, makeUpGain);
+    if (cpu::hasFma())
+    {
+        if (cpu::hasAvx512())
+            i = driveClipBlendFma512 (v, x, n, makeUpGain);
+        i += driveClipBlendFma (v + i, x + i, n - i, makeUpGain);
+    }
    #endif
 
     float drive[64];

@@ -25,8 +25,8 @@ void driveBlock (const float* v, const double* x, float* drive, int n) noexcept;
 void blendBlock (const float* v, double* x, const double* shaped, int n) noexcept;
 
 // driveBlock then sineCascadeBlock, and driveBlock, clipCascadeBlock and blendBlock, each in one pass
-// where the processor has AVX-512 and FMA (the blend's product and sum then fused; otherwise the
-// kernels above one after the other).
+// where the processor has FMA (the blend's product and sum then fused; otherwise the kernels above
+// one after the other).
 void driveSineCascadeBlock (const float* v, const double* x, float* e, int n) noexcept;
 void driveClipBlendBlock (const float* v, double* x, int n, float makeUpGain) noexcept;
 } // namespace kestrin

@@ -273,6 +273,61 @@ TEST (SaturatorEquivalence, FusedKernelsStayWithinRoundingsOfTheExactOnes)
     EXPECT_LT (worstCascade, 1.0e-6);
 }
 
+TEST (SaturatorEquivalence, OnePassKernelsMatchTheKernelsOneAfterTheOther)
+{
+    // A ramping volume and loud and quiet samples; lengths that leave tails for the narrower loops.
+    for (int n : { 64, 61, 7 })
+    {
+        std::vector<float> v ((size_t) n);
+        std::vector<double> x ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            v[(size_t) i] = 0.2f + 0.01f * (float) i;
+            x[(size_t) i] = 3.0 * std::sin (0.37 * i) + (i % 5 == 0 ? 0.001 : 0.0);
+        }
+
+        struct Outputs { std::vector<double> clipped; std::vector<float> cascade; };
+        const auto run = [&] (int avx, int fma, bool onePass)
+        {
+            kestrin::cpu::avxOverride() = avx;
+            kestrin::cpu::fmaOverride() = fma;
+            Outputs o { x, std::vector<float> ((size_t) n) };
+            if (onePass)
+            {
+                kestrin::driveClipBlendBlock (v.data(), o.clipped.data(), n, kGainCompensate);
+                kestrin::driveSineCascadeBlock (v.data(), x.data(), o.cascade.data(), n);
+            }
+            else
+            {
+                std::vector<float> drive ((size_t) n);
+                std::vector<double> shaped ((size_t) n);
+                kestrin::driveBlock (v.data(), x.data(), drive.data(), n);
+                kestrin::clipCascadeBlock (drive.data(), shaped.data(), n, kGainCompensate);
+                kestrin::blendBlock (v.data(), o.clipped.data(), shaped.data(), n);
+                kestrin::sineCascadeBlock (drive.data(), o.cascade.data(), n);
+            }
+            kestrin::cpu::avxOverride() = -1;
+            kestrin::cpu::fmaOverride() = -1;
+            return o;
+        };
+
+        // Without FMA the one-pass calls are the kernels in turn.
+        const auto exact = run (-1, 0, false), exactOnePass = run (-1, 0, true);
+        EXPECT_EQ (exact.clipped, exactOnePass.clipped) << n;
+        EXPECT_EQ (exact.cascade, exactOnePass.cascade) << n;
+
+        // With FMA: the widest and the AVX2 kernels agree bit for bit, and stay within roundings.
+        const auto wide = run (-1, -1, true), avx2 = run (2, -1, true);
+        EXPECT_EQ (wide.clipped, avx2.clipped) << n;
+        EXPECT_EQ (wide.cascade, avx2.cascade) << n;
+        for (size_t i = 0; i < (size_t) n; ++i)
+        {
+            EXPECT_NEAR (wide.clipped[i], exact.clipped[i], 1.0e-6 * std::max (1.0, std::abs (exact.clipped[i]))) << n << " " << i;
+            EXPECT_NEAR (wide.cascade[i], exact.cascade[i], 1.0e-6f) << n << " " << i;
+        }
+    }
+}
+
 TEST (SaturatorEquivalence, ClipCascadeProductForTheThirdStaysWithinAnUlpOfTheQuotient)
 {
     // The block kernels multiply by a third where the per-sample cascade divides by 3: over a dense
