@@ -3,6 +3,8 @@
 #include "BandFilter.h"
 #include "CpuFeatures.h"
 
+#include <algorithm>
+
 #if (defined (__x86_64__) || defined (_M_X64)) && (defined (__GNUC__) || defined (__clang__))
  #include <immintrin.h>
  #define KESTRIN_BAND_SSE2 1
