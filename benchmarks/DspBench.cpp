@@ -3,6 +3,7 @@
 
 #include "BandBlock.h"
 #include "BandFilter.h"
+#include "CpuFeatures.h"
 #include "H617.h"
 #include "MDelayLine2.h"
 #include "MSIIR.h"
@@ -65,17 +66,19 @@ void BandFilterProcessSample (benchmark::State& state)
 }
 BENCHMARK (BandFilterProcessSample)->DenseRange (0, 5)->ArgName ("mode");
 
-// The four bands in series over a stereo block, both channels in vector lanes (the oversampled path):
+// Bands in series over a stereo block, both channels in vector lanes (the oversampled path):
 // nanoseconds per stereo frame at the band rate.
 // state.range (0): 1 with the drift gains ramping all the time ("Smooth" on, a redraw every eight
 // blocks, before a ramp of 11025 calls ends), 0 with them held.
-void BandBlockFourBands (benchmark::State& state)
+// state.range (1): 0 through the widest path the processor has, 1 limited to AVX2 and FMA (as on
+// processors without AVX-512).
+void runBandBlock (benchmark::State& state, int numBands)
 {
     const bool ramping = state.range (0) != 0;
     std::vector<std::unique_ptr<BandFilter<double>>> bands;
     BandFilter<double>* pointers[4];
     const double freqs[] { 100.0, 500.0, 1500.0, 7000.0 };
-    for (int b = 0; b < 4; ++b)
+    for (int b = 0; b < numBands; ++b)
     {
         bands.push_back (std::make_unique<BandFilter<double>> ("B"));
         bands.back()->prepare ({ 96000.0, (juce::uint32) blockSize, 2 });
@@ -88,18 +91,24 @@ void BandBlockFourBands (benchmark::State& state)
     }
     auto buffer = testSignal();
     int block = 0;
+    kestrin::cpu::avxOverride() = state.range (1) == 1 ? 2 : -1;
     for (auto _ : state)
     {
         if (ramping && ++block % 8 == 0)
-            for (int b = 0; b < 4; ++b)
+            for (int b = 0; b < numBands; ++b)
                 bands[(size_t) b]->setGain (b % 2 == 0 ? 2.0 : -1.2);   // a fresh drift draw restarts the ramp
-        kestrin::BandBlock::process (pointers, 4, buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize,
+        kestrin::BandBlock::process (pointers, numBands, buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize,
                                      kestrin::BandBlock::Order::frame);
         benchmark::DoNotOptimize (buffer.getWritePointer (0));
     }
+    kestrin::cpu::avxOverride() = -1;
     setPerItem (state, blockSize);
 }
-BENCHMARK (BandBlockFourBands)->Arg (0)->Arg (1)->ArgName ("ramping");
+
+void BandBlockFourBands (benchmark::State& state) { runBandBlock (state, 4); }
+void BandBlockTwoBands (benchmark::State& state)  { runBandBlock (state, 2); }
+BENCHMARK (BandBlockFourBands)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->ArgNames ({ "ramping", "path" });
+BENCHMARK (BandBlockTwoBands)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->ArgNames ({ "ramping", "path" });
 
 // The block kernels on runs of the given length (the saturator chain's runs are 64 or 128 samples):
 // nanoseconds per sample.

@@ -3,6 +3,8 @@
 #include "BandFilter.h"
 #include "CpuFeatures.h"
 
+#include <algorithm>
+
 #if (defined (__x86_64__) || defined (_M_X64)) && (defined (__GNUC__) || defined (__clang__))
  #include <immintrin.h>
  #define KESTRIN_BAND_SSE2 1
@@ -56,14 +58,23 @@ public:
         }
 
        #if KESTRIN_BAND_SSE2
-        if (numChannels == 2 && (numBands == 4 || numBands == 2) && cpu::hasAvx512() && cpu::hasFma())
+        if (numChannels == 2 && (numBands == 4 || numBands == 2) && cpu::hasFma())
         {
-            if (numBands == 4)
-                anyRamp ? runFma512<4, true> (setups, left, right, numSamples, order)
-                        : runFma512<4, false> (setups, left, right, numSamples, order);
+            if (cpu::hasAvx512())
+            {
+                if (numBands == 4)
+                    anyRamp ? runFma512<4, true> (setups, left, right, numSamples, order)
+                            : runFma512<4, false> (setups, left, right, numSamples, order);
+                else
+                    anyRamp ? runFma512<2, true> (setups, left, right, numSamples, order)
+                            : runFma512<2, false> (setups, left, right, numSamples, order);
+            }
+            else if (numBands == 4)
+                anyRamp ? runFma256<4, true> (setups, left, right, numSamples, order)
+                        : runFma256<4, false> (setups, left, right, numSamples, order);
             else
-                anyRamp ? runFma512<2, true> (setups, left, right, numSamples, order)
-                        : runFma512<2, false> (setups, left, right, numSamples, order);
+                anyRamp ? runFma256<2, true> (setups, left, right, numSamples, order)
+                        : runFma256<2, false> (setups, left, right, numSamples, order);
         }
         else
        #endif
@@ -456,6 +467,49 @@ private:
         r.countdown -= (int) steps;
     }
 
+    // The fused kernels' per-lane values, eight lanes at most, each lane one band's one channel.
+    struct FmaLaneTable
+    {
+        alignas (64) double a11[8] {}, a12[8] {}, a21[8] {}, a22[8] {}, b1[8] {}, b2[8] {}, c1[8] {}, c2[8] {}, cx[8] {};
+        alignas (64) double w1[8] {}, w2[8] {}, wx[8] {}, wa1[8] {}, wa2[8] {}, wb[8] {}, mix[8] {}, up[8] {}, down[8] {};
+        alignas (64) double start[8] {}, increment[8] {}, lastCall[8] {}, target[8] {}, firstCall[8] {};
+        alignas (64) double s1[8] {}, s2[8] {};
+
+        // Lane `lane` holds channel c of band b (set-up s).
+        void set (int lane, const Setup& s, int b, int c, bool frameOrder) noexcept
+        {
+            heldCoefficients (s, a11[lane], a12[lane], a21[lane], a22[lane], b1[lane], b2[lane], c1[lane], c2[lane], cx[lane]);
+            wetWeights (s, w1[lane], w2[lane], wx[lane]);
+            wa1[lane] = w1[lane] * a11[lane] + w2[lane] * a21[lane];
+            wa2[lane] = w1[lane] * a12[lane] + w2[lane] * a22[lane];
+            wb[lane] = w1[lane] * b1[lane] + w2[lane] * b2[lane];
+            mix[lane] = s.mixes ? s.bandMixGain : 0.0;
+            up[lane] = 1.0 / s.divisorUp;
+            down[lane] = 1.0 / s.divisorDown;
+            s1[lane] = s.s1[c];
+            s2[lane] = s.s2[c];
+
+            // The call a lane's sample stands for at step i: in frame order channel 0's call of
+            // sample j is the (2j + 1)th of the block and channel 1's the (2j + 2)th; in channel
+            // order each channel has its own ramp (channel 1's starting where channel 0's block
+            // ends) and sample j makes its (j + 1)th call.
+            const auto& ramp = (! frameOrder && c == 1) ? s.rampR : s.rampL;
+            firstCall[lane] = frameOrder ? (double) (1 + c - 2 * b) : (double) (1 - b);
+            if (s.smoothed && ramp.countdown > 0)
+            {
+                start[lane] = ramp.current;
+                increment[lane] = ramp.step * (double) s.stepsPerCall;
+                lastCall[lane] = (double) ((ramp.countdown + s.stepsPerCall - 1) / s.stepsPerCall);
+                target[lane] = ramp.target;
+            }
+            else
+            {
+                target[lane] = s.smoothed ? ramp.target : s.steppedGain;
+                lastCall[lane] = -1.0e300;
+            }
+        }
+    };
+
     // Eight lanes' drift ramps: the gain a lane's output takes at a given call of the block.
     struct RampLanes
     {
@@ -486,64 +540,26 @@ private:
                                                                              int numSamples, Order order) noexcept
     {
         static_assert (NB == 2 || NB == 4);
-        alignas (64) double a11[8] {}, a12[8] {}, a21[8] {}, a22[8] {}, b1[8] {}, b2[8] {}, c1[8] {}, c2[8] {}, cx[8] {};
-        alignas (64) double w1[8] {}, w2[8] {}, wx[8] {}, wa1[8] {}, wa2[8] {}, wb[8] {}, mix[8] {}, up[8] {}, down[8] {};
-        alignas (64) double start[8] {}, increment[8] {}, lastCall[8] {}, target[8] {}, firstCall[8] {};
-        alignas (64) double s1[8] {}, s2[8] {};
-
+        FmaLaneTable t;
         const bool frameOrder = order == Order::frame;
         for (int b = 0; b < NB; ++b)
-        {
-            const auto& s = setups[b];
             for (int c = 0; c < 2; ++c)
-            {
-                const int lane = 2 * b + c;
-                heldCoefficients (s, a11[lane], a12[lane], a21[lane], a22[lane], b1[lane], b2[lane], c1[lane], c2[lane], cx[lane]);
-                wetWeights (s, w1[lane], w2[lane], wx[lane]);
-                wa1[lane] = w1[lane] * a11[lane] + w2[lane] * a21[lane];
-                wa2[lane] = w1[lane] * a12[lane] + w2[lane] * a22[lane];
-                wb[lane] = w1[lane] * b1[lane] + w2[lane] * b2[lane];
-                mix[lane] = s.mixes ? s.bandMixGain : 0.0;
-                up[lane] = 1.0 / s.divisorUp;
-                down[lane] = 1.0 / s.divisorDown;
-                s1[lane] = s.s1[c];
-                s2[lane] = s.s2[c];
+                t.set (2 * b + c, setups[b], b, c, frameOrder);
 
-                // The call a lane's sample stands for at step i: in frame order channel 0's call of
-                // sample j is the (2j + 1)th of the block and channel 1's the (2j + 2)th; in channel
-                // order each channel has its own ramp (channel 1's starting where channel 0's block
-                // ends) and sample j makes its (j + 1)th call.
-                const auto& ramp = (! frameOrder && c == 1) ? s.rampR : s.rampL;
-                firstCall[lane] = frameOrder ? (double) (1 + c - 2 * b) : (double) (1 - b);
-                if (s.smoothed && ramp.countdown > 0)
-                {
-                    start[lane] = ramp.current;
-                    increment[lane] = ramp.step * (double) s.stepsPerCall;
-                    lastCall[lane] = (double) ((ramp.countdown + s.stepsPerCall - 1) / s.stepsPerCall);
-                    target[lane] = ramp.target;
-                }
-                else
-                {
-                    target[lane] = s.smoothed ? ramp.target : s.steppedGain;
-                    lastCall[lane] = -1.0e300;
-                }
-            }
-        }
-
-        const __m512d A11 = _mm512_load_pd (a11), A12 = _mm512_load_pd (a12), A21 = _mm512_load_pd (a21),
-                      A22 = _mm512_load_pd (a22), B1 = _mm512_load_pd (b1), B2 = _mm512_load_pd (b2);
-        const __m512d W1 = _mm512_load_pd (w1), W2 = _mm512_load_pd (w2), WX = _mm512_load_pd (wx), MIX = _mm512_load_pd (mix),
-                      WA1 = _mm512_load_pd (wa1), WA2 = _mm512_load_pd (wa2), WB = _mm512_load_pd (wb),
-                      UP = _mm512_load_pd (up), DOWN = _mm512_load_pd (down);
-        const __m512d START = _mm512_load_pd (start), INCREMENT = _mm512_load_pd (increment),
-                      LAST = _mm512_load_pd (lastCall), TARGET = _mm512_load_pd (target),
+        const __m512d A11 = _mm512_load_pd (t.a11), A12 = _mm512_load_pd (t.a12), A21 = _mm512_load_pd (t.a21),
+                      A22 = _mm512_load_pd (t.a22), B1 = _mm512_load_pd (t.b1), B2 = _mm512_load_pd (t.b2);
+        const __m512d W1 = _mm512_load_pd (t.w1), W2 = _mm512_load_pd (t.w2), WX = _mm512_load_pd (t.wx), MIX = _mm512_load_pd (t.mix),
+                      WA1 = _mm512_load_pd (t.wa1), WA2 = _mm512_load_pd (t.wa2), WB = _mm512_load_pd (t.wb),
+                      UP = _mm512_load_pd (t.up), DOWN = _mm512_load_pd (t.down);
+        const __m512d START = _mm512_load_pd (t.start), INCREMENT = _mm512_load_pd (t.increment),
+                      LAST = _mm512_load_pd (t.lastCall), TARGET = _mm512_load_pd (t.target),
                       CALLS_PER_STEP = _mm512_set1_pd (frameOrder ? 2.0 : 1.0);
 
         // A step's gain: the held one, or the ramp's position at the step's call.
-        __m512d call = _mm512_load_pd (firstCall);
+        __m512d call = _mm512_load_pd (t.firstCall);
         const RampLanes ramps { START, INCREMENT, LAST, TARGET, UP, DOWN };
 
-        __m512d C1 = _mm512_load_pd (c1), C2 = _mm512_load_pd (c2), CX = _mm512_load_pd (cx);
+        __m512d C1 = _mm512_load_pd (t.c1), C2 = _mm512_load_pd (t.c2), CX = _mm512_load_pd (t.cx);
         __m512d D1, D2, E;
         if constexpr (Ramping)
         {
@@ -562,7 +578,7 @@ private:
             E = _mm512_fmadd_pd (C1, B1, _mm512_mul_pd (C2, B2));
         }
 
-        __m512d S1 = _mm512_load_pd (s1), S2 = _mm512_load_pd (s2);
+        __m512d S1 = _mm512_load_pd (t.s1), S2 = _mm512_load_pd (t.s2);
         __m512d P = _mm512_fmadd_pd (C1, S1, _mm512_mul_pd (C2, S2));
         __m512d Y = _mm512_setzero_pd();
 
@@ -623,18 +639,201 @@ private:
             }
         }
 
-        _mm512_store_pd (s1, S1);
-        _mm512_store_pd (s2, S2);
+        _mm512_store_pd (t.s1, S1);
+        _mm512_store_pd (t.s2, S2);
         for (int b = 0; b < NB; ++b)
         {
             auto& s = setups[b];
             for (int c = 0; c < 2; ++c)
             {
-                s.s1[c] = s1[2 * b + c];
-                s.s2[c] = s2[2 * b + c];
+                s.s1[c] = t.s1[2 * b + c];
+                s.s2[c] = t.s2[2 * b + c];
             }
             // The ramp the band keeps: in frame order the one ramp after both channels' calls, in
             // channel order channel 1's after its run.
+            if (frameOrder)
+                jumpRamp (s.rampL, 2LL * numSamples, s.stepsPerCall);
+            else
+                jumpRamp (s.rampR, numSamples, s.stepsPerCall);
+        }
+    }
+   #endif
+
+   #if KESTRIN_BAND_SSE2
+    // runFma512's kernel in 256-bit vectors, for processors with AVX2 and FMA but no AVX-512. Bands
+    // 2v and 2v + 1 share vector v, lanes { band 2v left, band 2v + 1 left, band 2v right, band
+    // 2v + 1 right } as in runStaggered2, so a lane takes its input from its neighbour in the same
+    // half of a vector (or of the vector before) with a one-cycle shuffle. Each lane does
+    // runFma512's arithmetic in the same order: the samples, states and ramps are runFma512's bit
+    // for bit.
+    struct Fma256Lanes
+    {
+        __m256d a11, a12, a21, a22, b1, b2;
+        __m256d w1, w2, wx, mix, wa1, wa2, wb;
+        __m256d start, increment, lastCall, target, up, down;
+        __m256d c1, c2, cx, d1, d2, e;
+        __m256d s1, s2, p, y, call;
+        __m256d band;                           // the band each lane holds, for the stagger's ends
+    };
+
+    // The lane of FmaLaneTable holding channel c of band b: vector b / 2 takes lanes 4 (b / 2) onwards.
+    static constexpr int fma256Lane (int b, int c) noexcept { return 4 * (b / 2) + 2 * c + b % 2; }
+
+    __attribute__ ((target ("avx2,fma"), always_inline)) static inline __m256d gainAt256 (const Fma256Lanes& v) noexcept
+    {
+        const __m256d position = _mm256_fmadd_pd (v.increment, v.call, v.start);
+        const __m256d t = _mm256_blendv_pd (position, v.target, _mm256_cmp_pd (v.call, v.lastCall, _CMP_GE_OQ));
+        return _mm256_mul_pd (t, _mm256_blendv_pd (v.down, v.up, _mm256_cmp_pd (t, _mm256_setzero_pd(), _CMP_GE_OQ)));
+    }
+
+    // One step of one vector, with x its lanes' inputs (the new sample, or the outputs of the bands
+    // before). With `Masked`, at the stagger's ends, only lanes holding a sample of the run (band
+    // b at step i works on sample i - b) move their states.
+    template <bool Ramping, bool Masked>
+    __attribute__ ((target ("avx2,fma"), always_inline)) static inline void fma256Step (
+        Fma256Lanes& v, __m256d x, __m256d callsPerStep, int i, int numSamples) noexcept
+    {
+        v.y = _mm256_fmadd_pd (v.cx, x, v.p);
+
+        if constexpr (Ramping)
+        {
+            const __m256d k = gainAt256 (v);
+            v.call = _mm256_add_pd (v.call, callsPerStep);
+            v.c1 = _mm256_mul_pd (k, v.w1);
+            v.c2 = _mm256_mul_pd (k, v.w2);
+            v.cx = _mm256_fmadd_pd (k, v.wx, v.mix);
+            v.d1 = _mm256_mul_pd (k, v.wa1);
+            v.d2 = _mm256_mul_pd (k, v.wa2);
+            v.e = _mm256_mul_pd (k, v.wb);
+        }
+
+        const __m256d n1 = _mm256_fmadd_pd (v.a11, v.s1, _mm256_fmadd_pd (v.b1, x, _mm256_mul_pd (v.a12, v.s2)));
+        const __m256d n2 = _mm256_fmadd_pd (v.a22, v.s2, _mm256_fmadd_pd (v.b2, x, _mm256_mul_pd (v.a21, v.s1)));
+
+        if constexpr (Masked)
+        {
+            const __m256d active = _mm256_and_pd (_mm256_cmp_pd (v.band, _mm256_set1_pd ((double) i), _CMP_LE_OQ),
+                                                  _mm256_cmp_pd (v.band, _mm256_set1_pd ((double) (i - numSamples)), _CMP_GT_OQ));
+            v.s1 = _mm256_blendv_pd (v.s1, n1, active);
+            v.s2 = _mm256_blendv_pd (v.s2, n2, active);
+            v.p = _mm256_fmadd_pd (v.c1, v.s1, _mm256_mul_pd (v.c2, v.s2));
+        }
+        else
+        {
+            v.p = _mm256_fmadd_pd (v.d1, v.s1, _mm256_fmadd_pd (v.e, x, _mm256_mul_pd (v.d2, v.s2)));
+            v.s1 = n1;
+            v.s2 = n2;
+        }
+    }
+
+    // Step i of all vectors: the new input enters lanes 0 and 2 of vector 0, every other lane takes
+    // the output its left neighbour gave a step before.
+    template <size_t NV, bool Ramping, bool Masked>
+    __attribute__ ((target ("avx2,fma"), always_inline)) static inline void fma256Steps (
+        Fma256Lanes (&v)[NV], __m256d input, __m256d callsPerStep, int i, int numSamples) noexcept
+    {
+        __m256d x[NV];
+        x[0] = _mm256_shuffle_pd (input, v[0].y, 0b0000);
+        for (size_t j = 1; j < NV; ++j)
+            x[j] = _mm256_shuffle_pd (v[j - 1].y, v[j].y, 0b0101);
+        for (size_t j = 0; j < NV; ++j)
+            fma256Step<Ramping, Masked> (v[j], x[j], callsPerStep, i, numSamples);
+    }
+
+    // The last band's outputs: lane 1 (left) and lane 3 (right) of the last vector.
+    __attribute__ ((target ("avx2,fma"), always_inline)) static inline void storeLast256 (double* l, double* r, __m256d y) noexcept
+    {
+        _mm_storeh_pd (l, _mm256_castpd256_pd128 (y));
+        _mm_storeh_pd (r, _mm256_extractf128_pd (y, 1));
+    }
+
+    template <int NB, bool Ramping>
+    __attribute__ ((target ("avx2,fma"))) static void runFma256 (Setup* setups, double* left, double* right,
+                                                                 int numSamples, Order order) noexcept
+    {
+        static_assert (NB == 2 || NB == 4);
+        constexpr size_t NV = NB / 2;
+        FmaLaneTable t;
+        const bool frameOrder = order == Order::frame;
+        for (int b = 0; b < NB; ++b)
+            for (int c = 0; c < 2; ++c)
+                t.set (fma256Lane (b, c), setups[b], b, c, frameOrder);
+
+        const __m256d callsPerStep = _mm256_set1_pd (frameOrder ? 2.0 : 1.0);
+        Fma256Lanes v[NV];
+        for (size_t j = 0; j < NV; ++j)
+        {
+            auto& l = v[j];
+            const size_t o = 4 * j;
+            l.a11 = _mm256_load_pd (t.a11 + o); l.a12 = _mm256_load_pd (t.a12 + o);
+            l.a21 = _mm256_load_pd (t.a21 + o); l.a22 = _mm256_load_pd (t.a22 + o);
+            l.b1 = _mm256_load_pd (t.b1 + o);   l.b2 = _mm256_load_pd (t.b2 + o);
+            l.w1 = _mm256_load_pd (t.w1 + o);   l.w2 = _mm256_load_pd (t.w2 + o);   l.wx = _mm256_load_pd (t.wx + o);
+            l.mix = _mm256_load_pd (t.mix + o);
+            l.wa1 = _mm256_load_pd (t.wa1 + o); l.wa2 = _mm256_load_pd (t.wa2 + o); l.wb = _mm256_load_pd (t.wb + o);
+            l.start = _mm256_load_pd (t.start + o);       l.increment = _mm256_load_pd (t.increment + o);
+            l.lastCall = _mm256_load_pd (t.lastCall + o); l.target = _mm256_load_pd (t.target + o);
+            l.up = _mm256_load_pd (t.up + o);             l.down = _mm256_load_pd (t.down + o);
+            l.call = _mm256_load_pd (t.firstCall + o);
+            l.c1 = _mm256_load_pd (t.c1 + o); l.c2 = _mm256_load_pd (t.c2 + o); l.cx = _mm256_load_pd (t.cx + o);
+            l.s1 = _mm256_load_pd (t.s1 + o); l.s2 = _mm256_load_pd (t.s2 + o);
+            l.band = _mm256_set_pd (2.0 * (double) j + 1.0, 2.0 * (double) j, 2.0 * (double) j + 1.0, 2.0 * (double) j);
+            l.y = _mm256_setzero_pd();
+
+            // As runFma512: the first step's weights, and the state part of its output.
+            if constexpr (Ramping)
+            {
+                const __m256d k = gainAt256 (l);
+                l.c1 = _mm256_mul_pd (k, l.w1);
+                l.c2 = _mm256_mul_pd (k, l.w2);
+                l.cx = _mm256_fmadd_pd (k, l.wx, l.mix);
+                l.call = _mm256_add_pd (l.call, callsPerStep);
+            }
+            else
+            {
+                l.d1 = _mm256_fmadd_pd (l.c1, l.a11, _mm256_mul_pd (l.c2, l.a21));
+                l.d2 = _mm256_fmadd_pd (l.c1, l.a12, _mm256_mul_pd (l.c2, l.a22));
+                l.e = _mm256_fmadd_pd (l.c1, l.b1, _mm256_mul_pd (l.c2, l.b2));
+            }
+            l.p = _mm256_fmadd_pd (l.c1, l.s1, _mm256_mul_pd (l.c2, l.s2));
+        }
+
+        constexpr int lag = NB - 1;
+
+        // The first steps fill the stagger, the middle runs without masks, the last steps drain it.
+        const int head = std::min (lag, numSamples);
+        int i = 0;
+        for (; i < head; ++i)
+        {
+            const __m256d in = _mm256_blend_pd (_mm256_broadcast_sd (left + i), _mm256_broadcast_sd (right + i), 0b1100);
+            fma256Steps<NV, Ramping, true> (v, in, callsPerStep, i, numSamples);
+        }
+        for (; i < numSamples; ++i)
+        {
+            const __m256d in = _mm256_blend_pd (_mm256_broadcast_sd (left + i), _mm256_broadcast_sd (right + i), 0b1100);
+            fma256Steps<NV, Ramping, false> (v, in, callsPerStep, i, numSamples);
+            storeLast256 (left + i - lag, right + i - lag, v[NV - 1].y);
+        }
+        for (; i < numSamples + lag; ++i)
+        {
+            fma256Steps<NV, Ramping, true> (v, _mm256_setzero_pd(), callsPerStep, i, numSamples);
+            if (i >= lag)
+                storeLast256 (left + i - lag, right + i - lag, v[NV - 1].y);
+        }
+
+        for (size_t j = 0; j < NV; ++j)
+        {
+            _mm256_store_pd (t.s1 + 4 * j, v[j].s1);
+            _mm256_store_pd (t.s2 + 4 * j, v[j].s2);
+        }
+        for (int b = 0; b < NB; ++b)
+        {
+            auto& s = setups[b];
+            for (int c = 0; c < 2; ++c)
+            {
+                s.s1[c] = t.s1[fma256Lane (b, c)];
+                s.s2[c] = t.s2[fma256Lane (b, c)];
+            }
             if (frameOrder)
                 jumpRamp (s.rampL, 2LL * numSamples, s.stepsPerCall);
             else

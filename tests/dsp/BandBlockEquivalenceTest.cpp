@@ -45,6 +45,18 @@ struct BandSet
     }
 };
 
+// Sets the widest vector path the block may take for the life of the object: -1 the processor's own,
+// 2 AVX2 with FMA at most (as on processors without AVX-512).
+struct VectorLimit
+{
+    explicit VectorLimit (int avx) { kestrin::cpu::avxOverride() = avx; }
+    ~VectorLimit() { kestrin::cpu::avxOverride() = -1; }
+    VectorLimit (const VectorLimit&) = delete;
+    VectorLimit& operator= (const VectorLimit&) = delete;
+};
+
+constexpr int vectorLimits[] { -1, 2 };
+
 // A few roundings of a double: far below the -120 dB the chain may move.
 double closeEnough (double reference)
 {
@@ -113,22 +125,32 @@ TEST (BandBlockEquivalence, ProcessSampleResultsInEveryModeOrderAndWidth)
         { BandFilter<double>::peak, BandFilter<double>::highPass },
     };
 
-    for (const auto& modes : modeSets)
-        for (int channels : { 1, 2 })
-            for (auto order : { Order::frame, Order::channel })
-                for (bool smooth : { false, true })
-                {
-                    SCOPED_TRACE (testing::Message() << modes.size() << " bands, " << channels << " channels, order "
-                                                     << (int) order << ", smooth " << smooth);
-                    expectSamePath (modes, order == Order::frame ? 96000.0 : 48000.0, channels, order, smooth);
-                }
+    for (int limit : vectorLimits)
+    {
+        const VectorLimit paths (limit);
+        for (const auto& modes : modeSets)
+            for (int channels : { 1, 2 })
+                for (auto order : { Order::frame, Order::channel })
+                    for (bool smooth : { false, true })
+                    {
+                        SCOPED_TRACE (testing::Message() << modes.size() << " bands, " << channels << " channels, order "
+                                                         << (int) order << ", smooth " << smooth << ", vector limit " << limit);
+                        expectSamePath (modes, order == Order::frame ? 96000.0 : 48000.0, channels, order, smooth);
+                    }
+    }
 }
 
 TEST (BandBlockEquivalence, RampStepsSeveralPerCallAtHighRates)
 {
     // At 384 kHz the drift ramp moves three steps per call.
-    expectSamePath ({ BandFilter<double>::peak, BandFilter<double>::lowShelf }, 384000.0, 2, Order::frame, true);
-    expectSamePath ({ BandFilter<double>::peak }, 384000.0, 2, Order::channel, true);
+    for (int limit : vectorLimits)
+    {
+        const VectorLimit paths (limit);
+        SCOPED_TRACE (testing::Message() << "vector limit " << limit);
+        expectSamePath ({ BandFilter<double>::peak, BandFilter<double>::lowShelf }, 384000.0, 2, Order::frame, true);
+        expectSamePath ({ BandFilter<double>::peak, BandFilter<double>::highShelf }, 384000.0, 2, Order::channel, true);
+        expectSamePath ({ BandFilter<double>::peak }, 384000.0, 2, Order::channel, true);
+    }
 }
 
 TEST (BandBlockEquivalence, BandsPreparedForFewerChannelsPassTheRestThrough)
@@ -183,43 +205,104 @@ TEST (BandBlockEquivalence, BaselinePathGivesTheSameSamplesAsTheAvxPath)
     kestrin::cpu::fmaOverride() = -1;
 }
 
+namespace
+{
+// Everything a run of blocks leaves behind: the samples, then each band's states and drift ramp.
+std::vector<double> runBlocks (const std::vector<int>& modes, double rate, Order order, bool smooth, int limit)
+{
+    const VectorLimit paths (limit);
+    BandSet set (modes, rate, 2, smooth);
+    std::vector<double> result;
+    int round = 0;
+    for (int blockSize : { 512, 1, 2, 3, 4, 37, 2048, 5, 64 })
+    {
+        std::vector<double> l ((size_t) blockSize), r ((size_t) blockSize);
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            l[i] = std::sin (0.01 * (double) ((i * i + (size_t) round) % 977));
+            r[i] = 0.5 * std::cos (0.3 * (double) i + (double) round);
+        }
+        kestrin::BandBlock::process (set.pointers.data(), (int) modes.size(), l.data(), r.data(), blockSize, order);
+        result.insert (result.end(), l.begin(), l.end());
+        result.insert (result.end(), r.begin(), r.end());
+        for (auto& band : set.bands)
+            result.insert (result.end(), { band->getState1 (0), band->getState1 (1), band->getState2 (0),
+                                           band->getState2 (1), band->getSmoothedRandGain() });
+        if (++round % 3 == 0)
+            set.retune (round);
+    }
+    return result;
+}
+} // namespace
+
+TEST (BandBlockEquivalence, Avx2PathGivesTheSameSamplesAsTheAvx512Path)
+{
+    // The AVX2 kernel holds two bands' lanes per vector where the AVX-512 one holds all of them in
+    // one, but each lane's fused multiply-adds are the same, in the same order.
+    if (! kestrin::cpu::hasAvx512() || ! kestrin::cpu::hasFma())
+        GTEST_SKIP() << "the processor has no AVX-512";
+
+    const std::vector<std::vector<int>> modeSets {
+        { BandFilter<double>::lowShelf, BandFilter<double>::peak, BandFilter<double>::bandPass, BandFilter<double>::highShelf },
+        { BandFilter<double>::lowPass, BandFilter<double>::highPass, BandFilter<double>::peak, BandFilter<double>::peak },
+        { BandFilter<double>::peak, BandFilter<double>::highPass },
+    };
+    for (const auto& modes : modeSets)
+        for (double rate : { 96000.0, 384000.0 })
+            for (auto order : { Order::frame, Order::channel })
+                for (bool smooth : { false, true })
+                {
+                    SCOPED_TRACE (testing::Message() << modes.size() << " bands at " << rate << " Hz, order "
+                                                     << (int) order << ", smooth " << smooth);
+                    const auto wide = runBlocks (modes, rate, order, smooth, -1);
+                    const auto avx2 = runBlocks (modes, rate, order, smooth, 2);
+                    ASSERT_EQ (wide.size(), avx2.size());
+                    for (size_t i = 0; i < wide.size(); ++i)
+                        ASSERT_EQ (wide[i], avx2[i]) << "value " << i;
+                }
+}
+
 TEST (BandBlockEquivalence, LowCornersAtTheHighestRateStayFarBelowTheSignal)
 {
     // The two-state update is at its least precise where g is smallest: 20 Hz bands at 384 kHz, a
     // narrow and a wide resonance, over two seconds of loud noise.
-    for (double q : { 0.3, 4.0 })
+    for (int limit : vectorLimits)
     {
-        BandSet reference ({ BandFilter<double>::lowShelf, BandFilter<double>::peak }, 384000.0, 2, false);
-        BandSet block ({ BandFilter<double>::lowShelf, BandFilter<double>::peak }, 384000.0, 2, false);
-        for (auto* set : { &reference, &block })
-            for (auto& band : set->bands)
-            {
-                band->setFreqAndQ (20.0, q);
-                band->setGain (2.0);
-            }
-
-        std::mt19937 rng (5u);
-        std::normal_distribution<double> noise (0.0, 1.0);
-        double error = 0.0, signal = 0.0;
-        for (int round = 0; round < 1500; ++round)
+        const VectorLimit paths (limit);
+        for (double q : { 0.3, 4.0 })
         {
-            std::vector<double> a0 (512), a1 (512);
-            for (size_t i = 0; i < 512; ++i)
+            BandSet reference ({ BandFilter<double>::lowShelf, BandFilter<double>::peak }, 384000.0, 2, false);
+            BandSet block ({ BandFilter<double>::lowShelf, BandFilter<double>::peak }, 384000.0, 2, false);
+            for (auto* set : { &reference, &block })
+                for (auto& band : set->bands)
+                {
+                    band->setFreqAndQ (20.0, q);
+                    band->setGain (2.0);
+                }
+
+            std::mt19937 rng (5u);
+            std::normal_distribution<double> noise (0.0, 1.0);
+            double error = 0.0, signal = 0.0;
+            for (int round = 0; round < 1500; ++round)
             {
-                a0[i] = noise (rng);
-                a1[i] = noise (rng);
+                std::vector<double> a0 (512), a1 (512);
+                for (size_t i = 0; i < 512; ++i)
+                {
+                    a0[i] = noise (rng);
+                    a1[i] = noise (rng);
+                }
+                auto b0 = a0, b1 = a1;
+                kestrin::BandBlock::processPerSample (reference.pointers.data(), 2, a0.data(), a1.data(), 512, Order::frame);
+                kestrin::BandBlock::process (block.pointers.data(), 2, b0.data(), b1.data(), 512, Order::frame);
+                for (size_t i = 0; i < 512; ++i)
+                {
+                    error += (a0[i] - b0[i]) * (a0[i] - b0[i]) + (a1[i] - b1[i]) * (a1[i] - b1[i]);
+                    signal += a0[i] * a0[i] + a1[i] * a1[i];
+                }
             }
-            auto b0 = a0, b1 = a1;
-            kestrin::BandBlock::processPerSample (reference.pointers.data(), 2, a0.data(), a1.data(), 512, Order::frame);
-            kestrin::BandBlock::process (block.pointers.data(), 2, b0.data(), b1.data(), 512, Order::frame);
-            for (size_t i = 0; i < 512; ++i)
-            {
-                error += (a0[i] - b0[i]) * (a0[i] - b0[i]) + (a1[i] - b1[i]) * (a1[i] - b1[i]);
-                signal += a0[i] * a0[i] + a1[i] * a1[i];
-            }
+            const double db = 10.0 * std::log10 (std::max (error, 1.0e-300) / signal);
+            std::printf ("20 Hz at 384 kHz, q %g, vector limit %d: block path %.1f dB from processSample\n", q, limit, db);
+            EXPECT_LT (db, -200.0);
         }
-        const double db = 10.0 * std::log10 (std::max (error, 1.0e-300) / signal);
-        std::printf ("20 Hz at 384 kHz, q %g: block path %.1f dB from processSample\n", q, db);
-        EXPECT_LT (db, -200.0);
     }
 }
