@@ -9,6 +9,10 @@ namespace
 // One saturator's share of a run: clip cascades finish at once, sine cascades wait for the trackers.
 struct Stage
 {
+    // The chunk's sample arrays are written by shape before anything reads them: left as they are,
+    // not cleared (some 2 kB per stage and block).
+    explicit Stage (H_617* s) noexcept : saturator (s) {}
+
     H_617* saturator;
     H_617::Chunk chunk;
 
@@ -59,9 +63,9 @@ void SaturatorChain::process (H_617& bias, Soul& soul, O2& o2, juce::AudioBuffer
     for (auto* s : { &bias, &soul.clipSat, &soul.sineSat, &o2.hotClip, &o2.hotSine, &o2.coolClip, &o2.coolSine })
         s->beginBlock();
 
-    Stage biasStage { &bias, {} };
-    Stage soulClip { &soul.clipSat, {} }, soulSine { &soul.sineSat, {} };
-    Stage hotClip { &o2.hotClip, {} }, hotSine { &o2.hotSine, {} }, coolClip { &o2.coolClip, {} }, coolSine { &o2.coolSine, {} };
+    Stage biasStage (&bias);
+    Stage soulClip (&soul.clipSat), soulSine (&soul.sineSat);
+    Stage hotClip (&o2.hotClip), hotSine (&o2.hotSine), coolClip (&o2.coolClip), coolSine (&o2.coolSine);
 
     constexpr int chunk = H_617::chunkSize;
     double hot[2][chunk], cool[2][chunk];
