@@ -131,8 +131,14 @@ __attribute__ ((target ("avx"))) int firAvx (const double* h, int count, const d
 
 // Hides a loaded vector's origin from the compiler, which would otherwise fold the load into each
 // use again (one split load per use instead of one per window step).
-template <typename Vector>
-inline void keepInRegister (Vector& v) noexcept
+// (One overload per width, each compiled for the instructions its vector needs: some compilers
+// check the register constraint against the function's own target.)
+__attribute__ ((target ("avx"), always_inline)) inline void keepInRegister (__m256d& v) noexcept
+{
+    asm ("" : "+x" (v));
+}
+
+__attribute__ ((target ("avx512f"), always_inline)) inline void keepInRegister (__m512d& v) noexcept
 {
     asm ("" : "+v" (v));
 }
@@ -154,7 +160,7 @@ __attribute__ ((target ("avx2,fma"))) int firFma (const double* h, int count, co
 
     for (; i + A * W <= count; i += A * W)
     {
-        __m256d acc[A];
+        __m256d acc[(size_t) A];
         for (auto& a : acc)
             a = _mm256_setzero_pd();
 
@@ -163,7 +169,7 @@ __attribute__ ((target ("avx2,fma"))) int firFma (const double* h, int count, co
         {
             const double* l = h + i + r;
             const double* u = h + i + span - r;
-            __m256d lv[A], uv[A];
+            __m256d lv[(size_t) A], uv[(size_t) A];
            #pragma GCC unroll 4
             for (int a = 0; a + 1 < A; ++a)
             {
@@ -226,7 +232,7 @@ __attribute__ ((target ("avx512f"))) int firFma512 (const double* h, int count, 
 
     for (; i + A * W <= count; i += A * W)
     {
-        __m512d acc[A];
+        __m512d acc[(size_t) A];
         for (auto& a : acc)
             a = _mm512_setzero_pd();
 
@@ -235,7 +241,7 @@ __attribute__ ((target ("avx512f"))) int firFma512 (const double* h, int count, 
         {
             const double* l = h + i + r;
             const double* u = h + i + span - r;
-            __m512d lv[A], uv[A];
+            __m512d lv[(size_t) A], uv[(size_t) A];
            #pragma GCC unroll 8
             for (int a = 0; a + 1 < A; ++a)
             {
