@@ -510,6 +510,28 @@ private:
         }
     };
 
+    // The fused kernels' end: each band takes its lanes' states back, and its ramp moves past the
+    // block's calls -- in frame order the one ramp after both channels' calls, in channel order
+    // channel 1's after its run.
+    template <typename LaneOf>
+    static void handBack (Setup* setups, int numBands, const FmaLaneTable& t, LaneOf laneOf, bool frameOrder,
+                          int numSamples) noexcept
+    {
+        for (int b = 0; b < numBands; ++b)
+        {
+            auto& s = setups[b];
+            for (int c = 0; c < 2; ++c)
+            {
+                s.s1[c] = t.s1[laneOf (b, c)];
+                s.s2[c] = t.s2[laneOf (b, c)];
+            }
+            if (frameOrder)
+                jumpRamp (s.rampL, 2LL * numSamples, s.stepsPerCall);
+            else
+                jumpRamp (s.rampR, numSamples, s.stepsPerCall);
+        }
+    }
+
     // Eight lanes' drift ramps: the gain a lane's output takes at a given call of the block.
     struct RampLanes
     {
@@ -641,21 +663,7 @@ private:
 
         _mm512_store_pd (t.s1, S1);
         _mm512_store_pd (t.s2, S2);
-        for (int b = 0; b < NB; ++b)
-        {
-            auto& s = setups[b];
-            for (int c = 0; c < 2; ++c)
-            {
-                s.s1[c] = t.s1[2 * b + c];
-                s.s2[c] = t.s2[2 * b + c];
-            }
-            // The ramp the band keeps: in frame order the one ramp after both channels' calls, in
-            // channel order channel 1's after its run.
-            if (frameOrder)
-                jumpRamp (s.rampL, 2LL * numSamples, s.stepsPerCall);
-            else
-                jumpRamp (s.rampR, numSamples, s.stepsPerCall);
-        }
+        handBack (setups, NB, t, [] (int b, int c) { return 2 * b + c; }, frameOrder, numSamples);
     }
    #endif
 
@@ -826,19 +834,7 @@ private:
             _mm256_store_pd (t.s1 + 4 * j, v[j].s1);
             _mm256_store_pd (t.s2 + 4 * j, v[j].s2);
         }
-        for (int b = 0; b < NB; ++b)
-        {
-            auto& s = setups[b];
-            for (int c = 0; c < 2; ++c)
-            {
-                s.s1[c] = t.s1[fma256Lane (b, c)];
-                s.s2[c] = t.s2[fma256Lane (b, c)];
-            }
-            if (frameOrder)
-                jumpRamp (s.rampL, 2LL * numSamples, s.stepsPerCall);
-            else
-                jumpRamp (s.rampR, numSamples, s.stepsPerCall);
-        }
+        handBack (setups, NB, t, fma256Lane, frameOrder, numSamples);
     }
    #endif
 
