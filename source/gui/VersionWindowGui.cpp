@@ -19,13 +19,14 @@ namespace
 
 VersionWindowGui::VersionWindowGui (PluginProcessor& p)
     : AudioProcessorEditor (p),
+      // The address is given at construction: assigning a URL later copies its empty post data
+      // through a null pointer inside the framework (undefined behaviour the sanitizers stop at).
+      webLink (addressWithoutScheme (Globals::MakerWebAddress), juce::URL (Globals::MakerWebAddress)),
       versionText (Globals::VersionString),
       buildDate (compiledDate()),
       processor (p)
 {
     setSize (designWidth, designHeight);
-    webLink.setURL (juce::URL (Globals::MakerWebAddress));
-    webLink.setButtonText (addressWithoutScheme (Globals::MakerWebAddress));
     logoImage = Resources::loadImage (Resources::Id::logo);
     addAndMakeVisible (webLink);
 }
