@@ -66,10 +66,12 @@ for kind in "${kinds[@]}"; do
             echo "ThreadSanitizer: clean"
             ;;
         asan)
-            configure_and_build build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -g -O1 -fno-omit-frame-pointer" kestrin_tests kestrin_host_tests
+            # Set before the build too: the LV2 bundle's description is written by a program that
+            # loads the sanitized plug-in.
             export ASAN_OPTIONS="detect_leaks=1 abort_on_error=1 strict_string_checks=1 detect_stack_use_after_return=1 ${ASAN_OPTIONS:-}"
             export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp ${LSAN_OPTIONS:-}"
             export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
+            configure_and_build build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -g -O1 -fno-omit-frame-pointer" kestrin_tests kestrin_host_tests
             run_suite build-asan "$HOST_FILTER"
             echo "AddressSanitizer and UndefinedBehaviorSanitizer: clean"
             ;;
