@@ -146,7 +146,7 @@ void SaturatorCascade (benchmark::State& state)
         {
             auto* d = buffer.getWritePointer (ch);
             for (int i = 0; i < blockSize; ++i)
-                (saturator.*saturator.render) (d[i], ch);
+                saturator.renderSample (d[i], ch);
         }
         benchmark::ClobberMemory();
     }

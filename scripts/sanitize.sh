@@ -16,6 +16,9 @@ kinds=("$@")
 # seconds under a sanitizer and find nothing these do not.)
 UNIT_FILTER="${UNIT_FILTER:-*ProcessorConcurrency.*:*RealtimeSafety.*:*SavedState*:*StateOutput*:*Preset*:*Dispatch*:*BandFilterConcurrency.*:*RenderPath*:*HostContract*:*PrepareSequence*:*Allocation*}"
 HOST_FILTER="${HOST_FILTER:-*}"
+# Under AddressSanitizer also the vector kernels against their references (every load and store at
+# the ends of a run).
+ASAN_DSP_FILTER="${ASAN_DSP_FILTER:-*BandBlock*:*Saturator*:SingleSine*:*ChainEquivalence*:*Oversampl*:*HalfBand*:*DelayLine*:*BlockLevels*:*FiniteGuard*}"
 # Under ThreadSanitizer the host battery is not run by default: JUCE 7.0.5's Linux plug-in clients
 # run the plug-in's own message thread, and every report it gave came from inside JUCE's wrappers
 # (the VST3 wrapper answering the host's size queries while that thread resizes the editor, the LV2
@@ -36,7 +39,7 @@ configure_and_build () {
 }
 
 run_suite () {
-    local build=$1
+    local build=$1 filter=${3:-$UNIT_FILTER}
     local home; home=$(mktemp -d)
     local status=0
     # Timers, the preset folder and the editor need a home and (for the editor) a display.
@@ -44,7 +47,7 @@ run_suite () {
     if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
         runner=(xvfb-run -a -s "-screen 0 1920x1080x24")
     fi
-    HOME="$home" "${runner[@]}" "$build/tests/kestrin_tests" --gtest_filter="$UNIT_FILTER" || status=1
+    HOME="$home" "${runner[@]}" "$build/tests/kestrin_tests" --gtest_filter="$filter" || status=1
     if [ -n "$2" ]; then
         local host_exe
         host_exe=$(find "$build/tests/host" -type f -name kestrin_host_tests -perm -u+x | head -n1)
@@ -72,7 +75,7 @@ for kind in "${kinds[@]}"; do
             export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp ${LSAN_OPTIONS:-}"
             export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
             configure_and_build build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -g -O1 -fno-omit-frame-pointer" kestrin_tests kestrin_host_tests
-            run_suite build-asan "$HOST_FILTER"
+            run_suite build-asan "$HOST_FILTER" "$UNIT_FILTER:$ASAN_DSP_FILTER"
             echo "AddressSanitizer and UndefinedBehaviorSanitizer: clean"
             ;;
         *) echo "unknown sanitizer '$kind' (tsan or asan)"; exit 2 ;;

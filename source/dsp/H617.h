@@ -75,7 +75,8 @@ public:
     static void trackDc (H_617* const* saturators, Chunk* const* chunks, int count) noexcept;
     static void finish (const Chunk& chunk) noexcept;
 
-    // The per-sample path.
+    // The per-sample path: renderSample calls the render the saturator is set to.
+    void renderSample (double& x, int channel) noexcept { (this->*render) (x, channel); }
     void satRender (double& x, int channel) noexcept;
     void cleanRender (double& x, int channel) noexcept;
     double satClipCascade (double x, int channel) noexcept;

@@ -84,12 +84,12 @@ void O2::processPerSample (juce::AudioBuffer<double>& buffer) noexcept
             const double x = data[i];
 
             double hot = x;
-            (hotClip.*hotClip.render) (hot, ch);
-            (hotSine.*hotSine.render) (hot, ch);
+            hotClip.renderSample (hot, ch);
+            hotSine.renderSample (hot, ch);
 
             double cool = x;
-            (coolClip.*coolClip.render) (cool, ch);
-            (coolSine.*coolSine.render) (cool, ch);
+            coolClip.renderSample (cool, ch);
+            coolSine.renderSample (cool, ch);
 
             data[i] = mixGain * (hot - cool + x);
         }

@@ -38,14 +38,14 @@ void Soul::processPerSample (juce::AudioBuffer<double>& buffer) noexcept
     {
         auto* data = buffer.getWritePointer (ch);
         for (int i = 0; i < numSamples; ++i)
-            (clipSat.*clipSat.render) (data[i], ch);
+            clipSat.renderSample (data[i], ch);
     }
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
         for (int i = 0; i < numSamples; ++i)
-            (sineSat.*sineSat.render) (data[i], ch);
+            sineSat.renderSample (data[i], ch);
     }
 
     applyTrim (buffer);

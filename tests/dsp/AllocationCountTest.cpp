@@ -92,10 +92,9 @@ TEST (Allocation, NoneWhileProcessing)
 
         gain.setGain (0.9);
         gain.process (buffer);
-        const auto render = bias.render;
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < block; ++i)
-                (bias.*render) (*buffer.getWritePointer (ch, i), ch);
+                bias.renderSample (*buffer.getWritePointer (ch, i), ch);
         bias.setVolume (0.1f + 0.01f * (float) round);
         soul.process (buffer);
         o2.process (buffer);

@@ -77,7 +77,7 @@ struct Chain
         {
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < n; ++i)
-                    (bias.*bias.render) (*buffer.getWritePointer (c, i), c);
+                    bias.renderSample (*buffer.getWritePointer (c, i), c);
             soul.processPerSample (buffer);
             o2.processPerSample (buffer);
         }

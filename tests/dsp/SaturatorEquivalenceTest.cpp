@@ -136,7 +136,7 @@ TEST (SaturatorEquivalence, BlockRenderMatchesPerSampleRender)
         {
             for (int c = 0; c < b.getNumChannels(); ++c)
                 for (int i = 0; i < b.getNumSamples(); ++i)
-                    (perSample.*perSample.render) (*b.getWritePointer (c, i), c);
+                    perSample.renderSample (*b.getWritePointer (c, i), c);
         });
         runInBlocks (test, { 64, 1, 700, 255 }, [&] (juce::AudioBuffer<double>& b)
         {

@@ -74,7 +74,7 @@ TEST (Saturator, PassesAudioUntilTheFirstVolume)
     for (double x : { 0.3, -0.9, 1.7 })
     {
         double y = x;
-        (saturator.*saturator.render) (y, 0);
+        saturator.renderSample (y, 0);
         EXPECT_EQ (y, x);
     }
 }
@@ -101,7 +101,7 @@ TEST (Saturator, VolumeZeroLeavesTheClipCascadeDry)
     for (double x : { 0.3, -0.9, 1.7 })
     {
         double y = x;
-        (saturator.*saturator.render) (y, 1);
+        saturator.renderSample (y, 1);
         EXPECT_EQ (y, x);
     }
 }
@@ -113,15 +113,15 @@ TEST (Saturator, VolumeRampsOverFiftyMilliseconds)
     saturator.setVolume (0.5f);
     double x = 0.0;
     for (int i = 0; i < 1200; ++i)
-        (saturator.*saturator.render) (x, 0);
+        saturator.renderSample (x, 0);
     EXPECT_NEAR (saturator.getRampValue (0), 0.25, 1e-12);
     EXPECT_EQ (saturator.getRampValue (1), 0.0);   // channel 1 has not moved
 
     // x <- (1 - v) x + clip (v x) with v and the drive in single precision.
     for (int i = 0; i < 1200; ++i)
-        (saturator.*saturator.render) (x, 0);
+        saturator.renderSample (x, 0);
     double y = 0.8;
-    (saturator.*saturator.render) (y, 0);
+    saturator.renderSample (y, 0);
     const float drive = (float) (0.5 * 0.8);
     EXPECT_EQ (y, (double) (1.0f - 0.5f) * 0.8 + saturator.satClipCascade (drive, 0));
 }
@@ -147,7 +147,7 @@ TEST (Saturator, ChannelTwoAndAbovePassUntouched)
         for (int ch = 0; ch < 4; ++ch)
         {
             double x = buffer.getSample (ch, i);
-            (saturator.*saturator.render) (x, ch);
+            saturator.renderSample (x, ch);
             buffer.setSample (ch, i, x);
         }
     o2.process (buffer);
