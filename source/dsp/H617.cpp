@@ -431,18 +431,30 @@ void H_617::trackDc (H_617* const* saturators, Chunk* const* chunks, int count) 
     }
    #endif
 
+    if (count <= 0 || count > 4)
+        return;
+
     int common = chunkSize;
     for (int s = 0; s < count; ++s)
         common = std::min (common, chunks[s]->n);
 
-    switch (count)
+    // Side by side: fewer than four trackers are padded with idle ones (a tracker run on silence
+    // whose results are dropped: no channels, so no state is written back), so the loop always runs
+    // at full width.
+    static H_617 idleSaturator;   // only its trackers' pole and state are read, never written
+    Chunk idle;
+    idle.n = chunkSize;
+    for (auto& e : idle.e)
+        std::fill (e, e + common, 0.0f);
+
+    H_617* padded[4];
+    Chunk* paddedChunks[4];
+    for (int s = 0; s < 4; ++s)
     {
-        case 1:  trackTogether<1> (saturators, chunks, common); break;
-        case 2:  trackTogether<2> (saturators, chunks, common); break;
-        case 3:  trackTogether<3> (saturators, chunks, common); break;
-        case 4:  trackTogether<4> (saturators, chunks, common); break;
-        default: return;
+        padded[s] = s < count ? saturators[s] : &idleSaturator;
+        paddedChunks[s] = s < count ? chunks[s] : &idle;
     }
+    trackTogether<4> (padded, paddedChunks, common);
 
     // Chunks longer than the shortest finish on their own.
     for (int s = 0; s < count; ++s)

@@ -31,13 +31,6 @@ struct Stage
     }
 };
 
-// Only its tracker's pole and state are read, never written: shared by every chain.
-H_617& idleSaturator() noexcept
-{
-    static H_617 saturator;
-    return saturator;
-}
-
 double* offset (double* p, int start) noexcept
 {
     return p != nullptr ? p + start : nullptr;
@@ -69,12 +62,6 @@ void SaturatorChain::process (H_617& bias, Soul& soul, O2& o2, juce::AudioBuffer
 
     constexpr int chunk = H_617::chunkSize;
     double hot[2][chunk], cool[2][chunk];
-
-    // A tracker run on silence whose results are dropped (no channels, so no state is written back).
-    H_617::Chunk idle;
-    idle.n = chunk;
-    for (auto& e : idle.e)
-        std::fill (e, e + chunk, 0.0f);
 
     const int numChunks = (numSamples + chunk - 1) / chunk;
 
@@ -134,16 +121,6 @@ void SaturatorChain::process (H_617& bias, Soul& soul, O2& o2, juce::AudioBuffer
             if (coolWaits)
                 track (coolSine);
         }
-
-        // Fewer than four trackers (at the ends of the block, or with a saturator not rendering) are
-        // padded with idle ones, so the loop always runs at full width.
-        if (count > 0)
-            while (count < 4)
-            {
-                tracked[count] = &idleSaturator();
-                chunks[count] = &idle;
-                ++count;
-            }
 
         H_617::trackDc (tracked, chunks, count);
 
