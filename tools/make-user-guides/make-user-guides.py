@@ -9,11 +9,14 @@ language code in the source's file name selects the language tag, and with it th
 Sans CJK JP for Japanese, Noto Sans CJK SC for Chinese, DejaVu Sans otherwise.
 """
 import os
+import re
 import sys
 import tempfile
 
 import markdown
 import weasyprint
+
+CJK = "\u3000-\u30ff\u3400-\u4dbf\u4e00-\u9fff\uff00-\uffef"
 
 LANGUAGES = {
     "EN": ("en", '"DejaVu Sans"'),
@@ -41,6 +44,10 @@ def main():
     if not title:
         sys.exit(f"{source}: no '# ' title line")
 
+    # A line break inside a paragraph is a space to HTML; between two Chinese or Japanese
+    # characters it must vanish, as those scripts put no spaces between words.
+    text = re.sub(f"(?<=[{CJK}])\n[ \t]*(?=[{CJK}])", "", text)
+
     body = markdown.markdown(text, extensions=["tables", "attr_list", "sane_lists", "toc"],
                              extension_configs={"toc": {"toc_depth": "2"}}, output_format="html5")
     style_file = os.path.join(os.path.dirname(os.path.abspath(__file__)), "guide.css")
@@ -58,6 +65,7 @@ def main():
     os.close(handle)
     try:
         document.write_pdf(temporary)
+        os.chmod(temporary, 0o644)
         os.replace(temporary, output)
     finally:
         if os.path.exists(temporary):
