@@ -72,7 +72,7 @@ if (EXISTS "${stage}${manifest}")
 endif()
 
 function (kestrin_make_dir dir)
-    if (NOT IS_DIRECTORY "${stage}${dir}")
+    if (NOT dir STREQUAL "/" AND NOT dir STREQUAL "" AND NOT IS_DIRECTORY "${stage}${dir}")
         get_filename_component (parent "${dir}" DIRECTORY)
         if (NOT parent STREQUAL dir)
             kestrin_make_dir ("${parent}")

@@ -46,7 +46,7 @@ for preset in "${presets[@]}"; do
         cmp -s "$preset" "$kestrin/Presets/$name" || fail "factory preset $name not installed"
     fi
 done
-"$HOME/.local/bin/kestrin-render" --quiet --preset "$kestrin/Presets/Telephone.K318Preset" --response "$work/t.csv" \
+HOME=$work/render-home "$HOME/.local/bin/kestrin-render" --quiet --preset "$kestrin/Presets/Telephone.K318Preset" --response "$work/t.csv" \
     || fail "the installed renderer cannot use an installed preset"
 
 # A second install over the first changes nothing that matters and keeps the list complete.
