@@ -191,6 +191,54 @@ TEST_F (EditorShell, AMissingUserGuideShowsTheWarning)
     dismiss (editor->getNoFileDialog());
 }
 
+TEST_F (EditorShell, EachGuideItemOpensItsLanguagesInstalledGuide)
+{
+    // The system's document opener is replaced by a script that logs what it was asked to open.
+    const juce::TemporaryFile binFolder;
+    ASSERT_TRUE (binFolder.getFile().createDirectory());
+    const auto log = binFolder.getFile().getChildFile ("opened.log");
+    const auto opener = binFolder.getFile().getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.getFullPathName() + "'\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    const juce::String oldPath (std::getenv ("PATH"));
+    ::setenv ("PATH", (binFolder.getFile().getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+
+    ASSERT_TRUE (PresetFiles::userGuideFolder().createDirectory());
+    for (const char* code : { "EN", "FR", "DE", "IT", "ES", "JA", "ZH" })
+        ASSERT_TRUE (PresetFiles::userGuideFolder().getChildFile (juce::String ("Kestrin User Guide-") + code + ".pdf")
+                         .replaceWithText ("%PDF-1.7\n"));
+
+    openEditor();
+    const std::pair<int, const char*> items[] { { PluginEditor::guideEnglishItem, "EN" },
+                                                { PluginEditor::guideGermanItem, "DE" },
+                                                { PluginEditor::guideJapaneseItem, "JA" } };
+    juce::StringArray expected;
+    for (const auto& [item, code] : items)
+    {
+        editor->handleMenuResult (item);
+        expected.add (PresetFiles::userGuideFolder().getChildFile (juce::String ("Kestrin User Guide-") + code + ".pdf")
+                          .getFullPathName());
+        // The opener runs in a process of its own.
+        for (int waited = 0; waited < 5000; waited += 20)
+        {
+            juce::StringArray lines;
+            log.readLines (lines);
+            lines.removeEmptyStrings();
+            if (lines.size() >= expected.size())
+                break;
+            juce::Thread::sleep (20);
+        }
+        EXPECT_EQ (editor->getNoFileDialog(), nullptr) << code;
+    }
+    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+
+    juce::StringArray opened;
+    log.readLines (opened);
+    opened.removeEmptyStrings();
+    EXPECT_EQ (opened, expected);
+}
+
 TEST_F (EditorShell, AboutWindowOpensOverTheBlurredEditorAndClosesOnAPress)
 {
     openEditor();
