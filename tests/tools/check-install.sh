@@ -46,7 +46,9 @@ for preset in "${presets[@]}"; do
         cmp -s "$preset" "$kestrin/Presets/$name" || fail "factory preset $name not installed"
     fi
 done
-HOME=$work/render-home "$HOME/.local/bin/kestrin-render" --quiet --preset "$kestrin/Presets/Telephone.K318Preset" --response "$work/t.csv" \
+# The renderer's processor scans the preset folder as the plug-in does (creating the Default
+# preset); the factory presets must come through that unchanged, or the uninstall would keep them.
+"$HOME/.local/bin/kestrin-render" --quiet --preset "$kestrin/Presets/Telephone.K318Preset" --response "$work/t.csv" \
     || fail "the installed renderer cannot use an installed preset"
 
 # A second install over the first changes nothing that matters and keeps the list complete.
@@ -54,9 +56,10 @@ bash "$source/scripts/install-plugins.sh" > "$work/install2.log" 2>&1 || fail "r
 
 echo "edited by the user" >> "$kestrin/Presets/De-Mud.K318Preset"
 bash "$source/scripts/uninstall.sh" > "$work/uninstall.log" 2>&1 || { cat "$work/uninstall.log"; exit 1; }
-left=$(listing "$HOME")
+left=$(cd "$HOME" && find . -mindepth 1 ! -name .kestrin-presets.lock | LC_ALL=C sort)
 expected=$(printf '%s\n' ./Documents ./Documents/Orvane ./Documents/Orvane/Kestrin ./Documents/Orvane/Kestrin/Presets \
-           ./Documents/Orvane/Kestrin/Presets/Air.K318Preset ./Documents/Orvane/Kestrin/Presets/De-Mud.K318Preset)
+           ./Documents/Orvane/Kestrin/Presets/Air.K318Preset ./Documents/Orvane/Kestrin/Presets/De-Mud.K318Preset \
+           ./Documents/Orvane/Kestrin/Presets/Default.K318Preset)
 [ "$left" = "$expected" ] || fail "after the uninstall the home holds:"$'\n'"$left"
 
 # 2. A fresh home: install and uninstall leave nothing at all.

@@ -50,6 +50,8 @@ def main():
 
     body = markdown.markdown(text, extensions=["tables", "attr_list", "sane_lists", "toc"],
                              extension_configs={"toc": {"toc_depth": "2"}}, output_format="html5")
+    # A table written with an empty header row ("| | |") is a plain two-column list: no header.
+    body = re.sub(r"<thead>\s*<tr>(?:\s*<th[^>]*>\s*</th>)+\s*</tr>\s*</thead>", "", body)
     style_file = os.path.join(os.path.dirname(os.path.abspath(__file__)), "guide.css")
     with open(style_file, encoding="utf-8") as f:
         style = f.read().replace("GUIDE_FONT", font)
