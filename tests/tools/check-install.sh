@@ -51,7 +51,10 @@ done
 "$HOME/.local/bin/kestrin-render" --quiet --preset "$kestrin/Presets/Telephone.K318Preset" --response "$work/t.csv" \
     || fail "the installed renderer cannot use an installed preset"
 
-# A second install over the first changes nothing that matters and keeps the list complete.
+# A second install over the first keeps the list complete, also for a file that an earlier
+# version installed and this one does not.
+printf 'an older version'"'"'s file\n' > "$HOME/.local/share/doc/kestrin/NEWS.old"
+printf 'file\t%s\n' "$HOME/.local/share/doc/kestrin/NEWS.old" >> "$HOME/.local/share/kestrin/install-manifest.txt"
 bash "$source/scripts/install-plugins.sh" > "$work/install2.log" 2>&1 || fail "reinstall failed"
 
 echo "edited by the user" >> "$kestrin/Presets/De-Mud.K318Preset"
