@@ -65,12 +65,17 @@ expected=$(printf '%s\n' ./Documents ./Documents/Orvane ./Documents/Orvane/Kestr
            ./Documents/Orvane/Kestrin/Presets/Default.K318Preset)
 [ "$left" = "$expected" ] || fail "after the uninstall the home holds:"$'\n'"$left"
 
-# 2. A fresh home: install and uninstall leave nothing at all.
+# 2. A fresh home whose documents folder is renamed in ~/.config/user-dirs.dirs, as the plug-in
+#    reads it: install and uninstall leave nothing but that set-up.
 export HOME=$work/fresh
-mkdir -p "$HOME"
+mkdir -p "$HOME/.config" "$HOME/Dokumente"
+echo 'XDG_DOCUMENTS_DIR="$HOME/Dokumente"' > "$HOME/.config/user-dirs.dirs"
+before=$(listing "$HOME")
 bash "$source/scripts/install-plugins.sh" > "$work/install3.log" 2>&1 || fail "install into a fresh home failed"
+expect_file "$HOME/Dokumente/Orvane/Kestrin/User Guides/Kestrin User Guide-EN.pdf"
+expect_file "$HOME/Dokumente/Orvane/Kestrin/Presets/Telephone.K318Preset"
 cmake "-DPREFIX=$HOME/.local" -P "$source/cmake/UninstallKestrin.cmake" > /dev/null || fail "uninstall from a fresh home failed"
-[ -z "$(listing "$HOME")" ] || fail "a fresh home keeps after the uninstall:"$'\n'"$(listing "$HOME")"
+[ "$(listing "$HOME")" = "$before" ] || fail "a fresh home keeps after the uninstall:"$'\n'"$(listing "$HOME")"
 
 # 3. A packager's staged install under /usr: system folders, nothing in anyone's documents.
 export HOME=$work/packager
