@@ -11,6 +11,6 @@ $SUDO apt-get install -y --no-install-recommends \
   libxcursor-dev libxcomposite-dev libxrender-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev \
   libflac-dev libvorbis-dev libogg-dev libcurl4-openssl-dev \
   xvfb xauth x11-utils lilv-utils lv2-dev sordi sox \
-  clang libclang-rt-14-dev libbenchmark-dev libgtest-dev liblilv-dev \
+  clang libclang-rt-14-dev libbenchmark-dev libgtest-dev liblilv-dev libhwy-dev \
   fonts-dejavu-core python3 \
   weasyprint python3-markdown fonts-noto-cjk poppler-utils

@@ -7,12 +7,12 @@ namespace kestrin
 //     out[i * outStride] = sum over j = 0 .. numPairs - 1 of (h[i + j] + h[i + span - j]) * c[j]
 //
 // for i = 0 .. count - 1. Consecutive outputs are independent, so they run side by side in vector
-// registers, the widest the processor has (chosen at run time; SSE2 on every x86-64, plain code
-// elsewhere). Without fused multiply-adds (cpu::hasFma() false) each sum starts from 0.0 and runs
-// in the order of j, the order (and so the rounding) of juce::dsp::Oversampling's FIR stages, on
-// every path. With them the sums of each group of 16 or more outputs are fused and taken in another
-// order that lets the loads be shared between outputs (a shorter tail runs unfused): the same
-// samples within roundings of a double.
+// registers, the widest the processor has (chosen at run time, see VectorTargets.h). Where the
+// instruction set has no fused multiply-adds (simd::kernelsFuse() false) each sum starts from 0.0
+// and runs in the order of j, the order (and so the rounding) of juce::dsp::Oversampling's FIR
+// stages. With them the sums of each group of four vectors of outputs are fused and taken in
+// another order that lets the loads be shared between outputs (a shorter tail runs unfused): the
+// same samples within roundings of a double.
 void symmetricEvenFir (const double* h, int count, const double* c, int numPairs, int span,
                        double* out, int outStride) noexcept;
 

@@ -3,9 +3,11 @@
 namespace kestrin
 {
 // Block versions of the saturators' memoryless shaping, with every single-precision rounding where
-// the per-sample cascades have it. Vectorised with SSE2 on x86-64, plain code elsewhere. On
-// processors with FMA (chosen at run time, see cpu::hasFma) the two cascades use fused
-// multiply-adds instead: within a few single-precision ulps of the exact kernels.
+// the per-sample cascades have it, in the widest vectors the processor has (see VectorTargets.h).
+// Where the instruction set has fused multiply-adds (simd::kernelsFuse()) the two cascades use them
+// instead: within a few single-precision ulps of the exact kernels. Every sample, the last of a
+// run included, takes the same operations, so the exact kernels give the same bits on every
+// instruction set, and so do the fused ones among themselves.
 
 // Single-precision sine: reduction by quarter periods in three parts, minimax polynomials on
 // [-pi/4, pi/4]. Within a couple of ulps of the C library's sinf; magnitudes beyond 256 (and
@@ -25,7 +27,7 @@ void driveBlock (const float* v, const double* x, float* drive, int n) noexcept;
 void blendBlock (const float* v, double* x, const double* shaped, int n) noexcept;
 
 // driveBlock then sineCascadeBlock, and driveBlock, clipCascadeBlock and blendBlock, each in one pass
-// where the processor has FMA (the blend's product and sum then fused; otherwise the kernels above
+// where the kernels fuse (the blend's product and sum then fused too; otherwise the kernels above
 // one after the other).
 void driveSineCascadeBlock (const float* v, const double* x, float* e, int n) noexcept;
 void driveClipBlendBlock (const float* v, double* x, int n, float makeUpGain) noexcept;

@@ -1,4 +1,5 @@
 #include "BlockLevels.h"
+#include "VectorTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,11 @@ TEST (BlockLevels, PeakExactAndMeanSquareWithinRoundingsOfTheSampleBySampleSum)
     std::mt19937 rng (3u);
     std::normal_distribution<double> noise (0.0, 0.5);
 
-    for (int n : { 0, 1, 2, 3, 4, 5, 7, 8, 9, 64, 511, 4096 })
+    for (const auto target : kestrin::simd::availableTargets())
+    for (int n : { 0, 1, 2, 3, 4, 5, 7, 8, 9, 31, 33, 64, 511, 4096 })
     {
+        const kestrin::simd::ScopedTarget pinned (target);
+        SCOPED_TRACE (kestrin::simd::targetName (target));
         std::vector<double> x ((size_t) n);
         for (auto& v : x)
             v = noise (rng);

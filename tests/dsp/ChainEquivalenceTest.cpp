@@ -1,11 +1,11 @@
 #include "BandBlock.h"
-#include "CpuFeatures.h"
 #include "H617.h"
 #include "O2.h"
 #include "OversamplingStage.h"
 #include "ReferenceOversampler.h"
 #include "SaturatorChain.h"
 #include "Soul.h"
+#include "VectorTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -96,34 +96,15 @@ struct Chain
 };
 } // namespace
 
-namespace
-{
-// Restores the processor's own choice of vector paths when a test ends.
-struct VectorPaths
-{
-    VectorPaths (int avx, int fma)
-    {
-        kestrin::cpu::avxOverride() = avx;
-        kestrin::cpu::fmaOverride() = fma;
-    }
-    ~VectorPaths()
-    {
-        kestrin::cpu::avxOverride() = -1;
-        kestrin::cpu::fmaOverride() = -1;
-    }
-};
-} // namespace
+class ChainEquivalence : public testing::TestWithParam<std::int64_t> {};
 
-class ChainEquivalence : public testing::TestWithParam<std::pair<int, int>> {};
-
-// The widest paths the processor has, AVX2 at most (as on processors without AVX-512), the same
-// without fused multiply-adds, and the SSE2 baseline.
-INSTANTIATE_TEST_SUITE_P (VectorPaths, ChainEquivalence,
-                          testing::Values (std::make_pair (-1, -1), std::make_pair (2, -1), std::make_pair (2, 0), std::make_pair (0, 0)));
+// Every instruction set the kernels are compiled for and this processor runs.
+INSTANTIATE_TEST_SUITE_P (VectorTargets, ChainEquivalence, testing::ValuesIn (kestrin::simd::availableTargets()),
+                          [] (const testing::TestParamInfo<std::int64_t>& info) { return std::string (kestrin::simd::targetName (info.param)); });
 
 TEST_P (ChainEquivalence, OptimisedChainWithin120DbOfTheStraightforwardOne)
 {
-    const VectorPaths paths (GetParam().first, GetParam().second);
+    const kestrin::simd::ScopedTarget pinned (GetParam());
     Chain<ReferenceOversampler> reference (false);
     Chain<OversamplingStage> optimised (true);
     EXPECT_EQ (reference.oversampler.latencySamples (true), optimised.oversampler.latencySamples (true));

@@ -1,7 +1,7 @@
-#include "CpuFeatures.h"
 #include "HalfBandKernel.h"
 #include "OversamplingStage.h"
 #include "ReferenceOversampler.h"
+#include "VectorTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,6 @@ juce::AudioBuffer<double> testSignal (int channels, int length, unsigned seed)
             buffer.setSample (c, i, noise (rng) + 0.4 * std::sin (1.0e-5 * i * i + c));
     return buffer;
 }
-
-// Switches the fused multiply-add paths off for a scope.
-struct FusedOff
-{
-    FusedOff() { kestrin::cpu::fmaOverride() = 0; }
-    ~FusedOff() { kestrin::cpu::fmaOverride() = -1; }
-};
 
 // Runs both oversamplers over the same signal in blocks of the given sizes (cycled), with an
 // identity in between, and compares the oversampled and the returned samples bit for bit.
@@ -102,57 +95,63 @@ TEST (OversamplerEquivalence, PolyphaseTapsAreTheFrameworksHalfBandFilters)
 
 TEST (OversamplerEquivalence, BitIdenticalToTheFrameworkStage)
 {
-    // Without fused multiply-adds (see FusedPathWithinRoundingsOfTheFrameworkStage).
-    const FusedOff fusedOff;
-    struct Case { int channels, maxBlock; std::vector<int> blocks; };
-    for (const auto& c : { Case { 2, 512, { 512 } }, Case { 2, 64, { 64, 17, 1, 64 } }, Case { 1, 4096, { 4096, 3 } },
-                           Case { 2, 1000, { 999, 1000, 37, 2 } }, Case { 3, 256, { 300 } } })
+    // On every instruction set without fused multiply-adds (see FusedPathWithinRoundingsOfTheFrameworkStage).
+    int exactTargets = 0;
+    for (const auto target : kestrin::simd::availableTargets())
     {
-        SCOPED_TRACE (testing::Message() << c.channels << " channels, max block " << c.maxBlock);
-        expectSameAsFramework (c.channels, c.maxBlock, c.blocks);
+        const kestrin::simd::ScopedTarget pinned (target);
+        if (kestrin::simd::kernelsFuse())
+            continue;
+        ++exactTargets;
+        struct Case { int channels, maxBlock; std::vector<int> blocks; };
+        for (const auto& c : { Case { 2, 512, { 512 } }, Case { 2, 64, { 64, 17, 1, 64 } }, Case { 1, 4096, { 4096, 3 } },
+                               Case { 2, 1000, { 999, 1000, 37, 2 } }, Case { 3, 256, { 300 } }, Case { 2, 512, { 512, 31 } } })
+        {
+            SCOPED_TRACE (testing::Message() << kestrin::simd::targetName (target) << ", " << c.channels
+                                             << " channels, max block " << c.maxBlock);
+            expectSameAsFramework (c.channels, c.maxBlock, c.blocks);
+        }
     }
+    if (exactTargets == 0)
+        GTEST_SKIP() << "every instruction set here fuses multiply-adds";
 }
 
 TEST (OversamplerEquivalence, FusedPathWithinRoundingsOfTheFrameworkStage)
 {
-    // With fused multiply-adds (where the processor has them) every sample stays within a few
-    // roundings of the framework's, the latency the same.
-    ReferenceOversampler reference (2);
-    OversamplingStage polyphase (2);
-    reference.prepare (2, 512);
-    polyphase.prepare (2, 512);
-    EXPECT_EQ (polyphase.latencySamples (true), reference.latencySamples (true));
-
-    auto a = testSignal (2, 6000, 7u);
-    auto b = a;
-    double worst = 0.0;
-    for (int start = 0; start < a.getNumSamples(); start += 500)
+    // With fused multiply-adds (or without) every sample stays within a few roundings of the
+    // framework's, the latency the same, on every instruction set.
+    for (const auto target : kestrin::simd::availableTargets())
     {
-        const int n = std::min (500, a.getNumSamples() - start);
-        juce::dsp::AudioBlock<double> blockA (a.getArrayOfWritePointers(), 2, (size_t) start, (size_t) n);
-        juce::dsp::AudioBlock<double> blockB (b.getArrayOfWritePointers(), 2, (size_t) start, (size_t) n);
-        reference.processOversampled (blockA, [] (juce::dsp::AudioBlock<double>&) {});
-        polyphase.processOversampled (blockB, [] (juce::dsp::AudioBlock<double>&) {});
-    }
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
-    EXPECT_LT (worst, 1.0e-14);
-}
+        const kestrin::simd::ScopedTarget pinned (target);
+        SCOPED_TRACE (kestrin::simd::targetName (target));
+        ReferenceOversampler reference (2);
+        OversamplingStage polyphase (2);
+        reference.prepare (2, 512);
+        polyphase.prepare (2, 512);
+        EXPECT_EQ (polyphase.latencySamples (true), reference.latencySamples (true));
 
-TEST (OversamplerEquivalence, BaselinePathMatchesTheWidePath)
-{
-    // The same comparison with the run-time wider path switched off.
-    kestrin::cpu::avxOverride() = 0;
-    expectSameAsFramework (2, 512, { 512, 31 });
-    kestrin::cpu::avxOverride() = -1;
+        auto a = testSignal (2, 6000, 7u);
+        auto b = a;
+        double worst = 0.0;
+        for (int start = 0; start < a.getNumSamples(); start += 500)
+        {
+            const int n = std::min (500, a.getNumSamples() - start);
+            juce::dsp::AudioBlock<double> blockA (a.getArrayOfWritePointers(), 2, (size_t) start, (size_t) n);
+            juce::dsp::AudioBlock<double> blockB (b.getArrayOfWritePointers(), 2, (size_t) start, (size_t) n);
+            reference.processOversampled (blockA, [] (juce::dsp::AudioBlock<double>&) {});
+            polyphase.processOversampled (blockB, [] (juce::dsp::AudioBlock<double>&) {});
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+        EXPECT_LT (worst, 1.0e-14);
+    }
 }
 
 TEST (OversamplerEquivalence, KernelPathsAgreeOnEveryLength)
 {
     // The filters' pair counts (30 up, 20 down, with their own unrolled paths) and a short filter on
-    // the general path; lengths that reach every block size and tail; the AVX-512 and the AVX2 paths
-    // (where the processor has them).
+    // the general path; lengths that reach every block size and tail; every instruction set.
     struct Filter { int pairs, span; };
     std::vector<double> h (400), taps (30), wide (400, -1.0), plain (400, -1.0);
     std::mt19937 rng (3u);
@@ -160,30 +159,27 @@ TEST (OversamplerEquivalence, KernelPathsAgreeOnEveryLength)
     for (auto& v : h) v = d (rng);
     for (auto& v : taps) v = d (rng);
 
-    for (int widest : { -1, 2 })
+    for (const auto target : kestrin::simd::availableTargets())
         for (const auto filter : { Filter { 30, 59 }, Filter { 20, 39 }, Filter { 5, 9 } })
-            for (bool fused : { false, true })
-                for (int count : { 0, 1, 2, 7, 8, 15, 16, 17, 33, 63, 64, 100, 127, 200 })
-                    for (int stride : { 1, 2 })
+            for (int count : { 0, 1, 2, 7, 8, 15, 16, 17, 33, 63, 64, 65, 100, 127, 200 })
+                for (int stride : { 1, 2 })
+                {
+                    SCOPED_TRACE (testing::Message() << filter.pairs << " pairs, " << count << " outputs, stride " << stride
+                                                     << ", " << kestrin::simd::targetName (target));
+                    std::fill (wide.begin(), wide.end(), -1.0);
+                    std::fill (plain.begin(), plain.end(), -1.0);
+                    const kestrin::simd::ScopedTarget pinned (target);
+                    const bool fused = kestrin::simd::kernelsFuse();
+                    kestrin::symmetricEvenFir (h.data(), count, taps.data(), filter.pairs, filter.span, wide.data(), stride);
+                    kestrin::symmetricEvenFirPlain (h.data(), count, taps.data(), filter.pairs, filter.span, plain.data(), stride);
+                    if (! fused)
                     {
-                        SCOPED_TRACE (testing::Message() << filter.pairs << " pairs, " << count << " outputs, stride " << stride
-                                                         << (widest == 2 ? ", up to AVX2" : ""));
-                        std::fill (wide.begin(), wide.end(), -1.0);
-                        std::fill (plain.begin(), plain.end(), -1.0);
-                        kestrin::cpu::fmaOverride() = fused ? -1 : 0;
-                        kestrin::cpu::avxOverride() = widest;
-                        kestrin::symmetricEvenFir (h.data(), count, taps.data(), filter.pairs, filter.span, wide.data(), stride);
-                        kestrin::cpu::avxOverride() = -1;
-                        kestrin::cpu::fmaOverride() = -1;
-                        kestrin::symmetricEvenFirPlain (h.data(), count, taps.data(), filter.pairs, filter.span, plain.data(), stride);
-                        if (! fused)
-                        {
-                            EXPECT_EQ (wide, plain);
-                            continue;
-                        }
-                        for (size_t i = 0; i < wide.size(); ++i)
-                            EXPECT_NEAR (wide[i], plain[i], 1.0e-13) << i;
+                        EXPECT_EQ (wide, plain);
+                        continue;
                     }
+                    for (size_t i = 0; i < wide.size(); ++i)
+                        EXPECT_NEAR (wide[i], plain[i], 1.0e-13) << i;
+                }
 }
 
 TEST (OversamplerEquivalence, PolyphaseStepsGiveTheSameBitsOnEveryPath)
@@ -195,7 +191,7 @@ TEST (OversamplerEquivalence, PolyphaseStepsGiveTheSameBitsOnEveryPath)
     for (auto& v : b) v = d (rng);
     for (auto& v : base) v = d (rng);
 
-    // Every step on the widest path, then on the baseline path.
+    // Every step on every instruction set.
     const auto runAll = [&] (int count)
     {
         std::vector<double> interleaved (600, 0.0), even (300, 0.0), odd (300, 0.0), sum (base.begin(), base.begin() + 300), scaled (300, 0.0);
@@ -209,10 +205,11 @@ TEST (OversamplerEquivalence, PolyphaseStepsGiveTheSameBitsOnEveryPath)
     for (int count : { 0, 1, 2, 7, 8, 9, 17, 64, 299 })
     {
         const auto wide = runAll (count);
-        kestrin::cpu::avxOverride() = 0;
-        const auto baseline = runAll (count);
-        kestrin::cpu::avxOverride() = -1;
-        EXPECT_EQ (wide, baseline) << count;
+        for (const auto target : kestrin::simd::availableTargets())
+        {
+            const kestrin::simd::ScopedTarget pinned (target);
+            EXPECT_EQ (runAll (count), wide) << count << " " << kestrin::simd::targetName (target);
+        }
 
         for (int i = 0; i < count; ++i)
         {

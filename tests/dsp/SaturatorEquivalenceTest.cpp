@@ -1,8 +1,8 @@
-#include "CpuFeatures.h"
 #include "H617.h"
 #include "O2.h"
 #include "SaturatorKernels.h"
 #include "Soul.h"
+#include "VectorTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -92,13 +92,19 @@ TEST (SingleSine, WithinTwoUlpsOfTheCLibraryOverAWideRange)
         inputs.push_back (wide (rng));
 
     std::vector<float> block (inputs.size());
-    kestrin::sineBlock (inputs.data(), block.data(), (int) inputs.size());
+    for (const auto target : kestrin::simd::availableTargets())
+    {
+        const kestrin::simd::ScopedTarget pinned (target);
+        kestrin::sineBlock (inputs.data(), block.data(), (int) inputs.size());
+        for (size_t i = 0; i < inputs.size(); ++i)
+            ASSERT_EQ (block[i], kestrin::sineSingle (inputs[i])) << "vector and scalar paths differ at " << inputs[i]
+                                                                 << " on " << kestrin::simd::targetName (target);
+    }
 
     for (size_t i = 0; i < inputs.size(); ++i)
     {
         const float x = inputs[i];
         const float single = kestrin::sineSingle (x);
-        ASSERT_EQ (block[i], single) << "vector and scalar paths differ at " << x;
         const auto d = ulpDistance (single, std::sin (x));
         if (d > worst)
         {
@@ -116,11 +122,12 @@ TEST (SaturatorEquivalence, BlockRenderMatchesPerSampleRender)
     stk::Stk context;
     context.setSampleRate (48000.0);
 
-    for (const bool fused : { false, true })
+    for (const auto target : kestrin::simd::availableTargets())
     for (int stage : { (int) H_617::clipCascade, (int) H_617::sineCascade })
     {
-        SCOPED_TRACE (fused ? "fused multiply-adds where present" : "exact kernels");
-        kestrin::cpu::fmaOverride() = fused ? -1 : 0;
+        SCOPED_TRACE (kestrin::simd::targetName (target));
+        const kestrin::simd::ScopedTarget pinned (target);
+        const bool fused = kestrin::simd::kernelsFuse();
         H_617 perSample, block;
         for (auto* s : { &perSample, &block })
         {
@@ -143,8 +150,6 @@ TEST (SaturatorEquivalence, BlockRenderMatchesPerSampleRender)
             for (int c = 0; c < b.getNumChannels(); ++c)
                 block.renderBlock (b.getWritePointer (c), b.getNumSamples(), c);
         });
-
-        kestrin::cpu::fmaOverride() = -1;
 
         if (stage == H_617::clipCascade && ! fused)
         {
@@ -182,100 +187,84 @@ TEST (SaturatorEquivalence, CompositionsMatchTheirPerSampleReference)
     EXPECT_LT (errorDb (reference, test), -120.0);
 }
 
-TEST (SaturatorEquivalence, BaselineVectorPathGivesTheSameSamples)
+namespace
 {
-    // The SSE2 baseline (the run-time AVX paths switched off) against the default path without fused
-    // multiply-adds (those round differently; see the next test).
-    kestrin::cpu::fmaOverride() = 0;
-    std::vector<float> in (4099), wide (4099), baseline (4099);
-    for (size_t i = 0; i < in.size(); ++i)
-        in[i] = -40.0f + 0.0197f * (float) i;
-    std::vector<double> clipWide (4099), clipBaseline (4099);
-
-    // The cascade on small drives (every lane in the first quarter period, the usual case) and on
-    // the whole range.
-    std::vector<float> small (4099), cascadeWide (4099), cascadeBaseline (4099), smallWide (4099), smallBaseline (4099);
-    for (size_t i = 0; i < small.size(); ++i)
-        small[i] = 0.3f * std::sin (0.01f * (float) i);
-
-    kestrin::sineBlock (in.data(), wide.data(), (int) in.size());
-    kestrin::clipCascadeBlock (in.data(), clipWide.data(), (int) in.size(), kGainCompensate);
-    kestrin::sineCascadeBlock (in.data(), cascadeWide.data(), (int) in.size());
-    kestrin::sineCascadeBlock (small.data(), smallWide.data(), (int) small.size());
-    kestrin::cpu::avxOverride() = 0;
-    kestrin::sineBlock (in.data(), baseline.data(), (int) in.size());
-    kestrin::clipCascadeBlock (in.data(), clipBaseline.data(), (int) in.size(), kGainCompensate);
-    kestrin::sineCascadeBlock (in.data(), cascadeBaseline.data(), (int) in.size());
-    kestrin::sineCascadeBlock (small.data(), smallBaseline.data(), (int) small.size());
-    kestrin::cpu::avxOverride() = -1;
-
-    EXPECT_EQ (wide, baseline);
-    EXPECT_EQ (clipWide, clipBaseline);
-    EXPECT_EQ (cascadeWide, cascadeBaseline);
-    EXPECT_EQ (smallWide, smallBaseline);
-
-    // The AVX and AVX2 kernels on their own where the processor would take the AVX-512 ones.
-    std::vector<float> cascadeAvx2 (4099), smallAvx2 (4099);
-    std::vector<double> clipAvx (4099);
-    kestrin::cpu::avxOverride() = 2;
-    kestrin::sineCascadeBlock (in.data(), cascadeAvx2.data(), (int) in.size());
-    kestrin::sineCascadeBlock (small.data(), smallAvx2.data(), (int) small.size());
-    kestrin::clipCascadeBlock (in.data(), clipAvx.data(), (int) in.size(), kGainCompensate);
-    kestrin::cpu::avxOverride() = -1;
-    kestrin::cpu::fmaOverride() = -1;
-    EXPECT_EQ (cascadeAvx2, cascadeBaseline);
-    EXPECT_EQ (smallAvx2, smallBaseline);
-    EXPECT_EQ (clipAvx, clipBaseline);
+// The sine cascade before its tracker as the per-sample path computes it.
+float sineCascadeReference (float drive)
+{
+    const float s1 = kestrin::sineSingle (drive);
+    const float a = s1 + std::abs (s1 * s1 * s1 * s1 * s1 * s1 * s1 * s1) - 0.1f;
+    const float s2 = kestrin::sineSingle (a);
+    const float b = s2 + std::abs (s2 * s2 * s2 * s2) - 0.1f;
+    const float s3 = kestrin::sineSingle (b);
+    return std::abs (s3 * s3) + s3 - 0.1f;
 }
+} // namespace
 
-TEST (SaturatorEquivalence, FusedKernelsStayWithinRoundingsOfTheExactOnes)
+TEST (SaturatorEquivalence, EveryInstructionSetGivesTheSameSamplesAsTheOthersOfItsKind)
 {
-    if (! kestrin::cpu::hasFma())
-        GTEST_SKIP() << "no FMA on this processor";
-
-    // The whole clamped range and beyond, and the small drives of the first-quarter path.
+    // The whole clamped range and beyond, and the small drives of the first-quarter path, in a run
+    // whose length leaves a tail for every vector width.
     std::vector<float> in;
     for (float x = -40.0f; x <= 40.0f; x += 0.000731f)
         in.push_back (x);
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < 40003; ++i)
         in.push_back (0.3f * std::sin (0.01f * (float) i));
     const int n = (int) in.size();
 
+    // Without fused multiply-adds the sine cascade is the per-sample one, bit for bit; the clip
+    // cascade within an ulp of it (see ClipCascadeProductForTheThird...). With them, every
+    // instruction set gives the same bits as every other that fuses, within roundings of the exact
+    // kernels.
+    std::vector<float> exactCascade ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        exactCascade[(size_t) i] = sineCascadeReference (in[(size_t) i]);
+    H_617 saturator;
+    std::vector<double> exactClip ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        exactClip[(size_t) i] = saturator.satClipCascade ((double) in[(size_t) i], 0);
+
     struct Outputs { std::vector<double> clip; std::vector<float> cascade; };
-    const auto run = [&] (int avx, int fma)
+    std::vector<Outputs> byKind[2];
+    for (const auto target : kestrin::simd::availableTargets())
     {
-        Outputs o { std::vector<double> (in.size()), std::vector<float> (in.size()) };
-        kestrin::cpu::avxOverride() = avx;
-        kestrin::cpu::fmaOverride() = fma;
+        SCOPED_TRACE (kestrin::simd::targetName (target));
+        const kestrin::simd::ScopedTarget pinned (target);
+        const bool fused = kestrin::simd::kernelsFuse();
+        Outputs o { std::vector<double> ((size_t) n), std::vector<float> ((size_t) n) };
         kestrin::clipCascadeBlock (in.data(), o.clip.data(), n, kGainCompensate);
         kestrin::sineCascadeBlock (in.data(), o.cascade.data(), n);
-        kestrin::cpu::avxOverride() = -1;
-        kestrin::cpu::fmaOverride() = -1;
-        return o;
-    };
 
-    const auto fused = run (-1, -1), fusedAvx2 = run (2, -1), exact = run (-1, 0);
+        if (! fused)
+            EXPECT_EQ (o.cascade, exactCascade);
 
-    // The sixteen- and eight-lane fused kernels do the same operations.
-    EXPECT_EQ (fused.clip, fusedAvx2.clip);
-    EXPECT_EQ (fused.cascade, fusedAvx2.cascade);
+        // Clip outputs lie within [-0.64, 0.64]: a couple of single-precision ulps there is below 2e-7.
+        // The cascade's outputs within [-0.2, 1.9] move by a few ulps of its sines.
+        double worstClip = 0.0, worstCascade = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            worstClip = std::max (worstClip, std::abs (o.clip[(size_t) i] - exactClip[(size_t) i]));
+            worstCascade = std::max (worstCascade, (double) std::abs (o.cascade[(size_t) i] - exactCascade[(size_t) i]));
+        }
+        std::printf ("%s kernels (%s): clip within %.3g, sine cascade within %.3g of the per-sample ones\n",
+                     kestrin::simd::targetName (target), fused ? "fused" : "exact", worstClip, worstCascade);
+        EXPECT_LT (worstClip, 3.0e-7);
+        EXPECT_LT (worstCascade, 1.0e-6);
 
-    // Clip outputs lie within [-0.64, 0.64]: a couple of single-precision ulps there is below 2e-7.
-    // The cascade's outputs within [-0.2, 1.9] move by a few ulps of its sines.
-    double worstClip = 0.0, worstCascade = 0.0;
-    for (size_t i = 0; i < in.size(); ++i)
-    {
-        worstClip = std::max (worstClip, std::abs (fused.clip[i] - exact.clip[i]));
-        worstCascade = std::max (worstCascade, (double) std::abs (fused.cascade[i] - exact.cascade[i]));
+        byKind[fused ? 1 : 0].push_back (std::move (o));
     }
-    std::printf ("fused kernels: clip within %.3g, sine cascade within %.3g of the exact kernels\n", worstClip, worstCascade);
-    EXPECT_LT (worstClip, 2.0e-7);
-    EXPECT_LT (worstCascade, 1.0e-6);
+
+    for (const auto& kind : byKind)
+        for (size_t k = 1; k < kind.size(); ++k)
+        {
+            EXPECT_EQ (kind[k].clip, kind[0].clip);
+            EXPECT_EQ (kind[k].cascade, kind[0].cascade);
+        }
 }
 
 TEST (SaturatorEquivalence, OnePassKernelsMatchTheKernelsOneAfterTheOther)
 {
-    // A ramping volume and loud and quiet samples; lengths that leave tails for the narrower loops.
+    // A ramping volume and loud and quiet samples; lengths that leave tails for the vector loops.
     for (int n : { 64, 61, 7 })
     {
         std::vector<float> v ((size_t) n);
@@ -287,10 +276,8 @@ TEST (SaturatorEquivalence, OnePassKernelsMatchTheKernelsOneAfterTheOther)
         }
 
         struct Outputs { std::vector<double> clipped; std::vector<float> cascade; };
-        const auto run = [&] (int avx, int fma, bool onePass)
+        const auto run = [&] (bool onePass)
         {
-            kestrin::cpu::avxOverride() = avx;
-            kestrin::cpu::fmaOverride() = fma;
             Outputs o { x, std::vector<float> ((size_t) n) };
             if (onePass)
             {
@@ -306,24 +293,50 @@ TEST (SaturatorEquivalence, OnePassKernelsMatchTheKernelsOneAfterTheOther)
                 kestrin::blendBlock (v.data(), o.clipped.data(), shaped.data(), n);
                 kestrin::sineCascadeBlock (drive.data(), o.cascade.data(), n);
             }
-            kestrin::cpu::avxOverride() = -1;
-            kestrin::cpu::fmaOverride() = -1;
             return o;
         };
 
-        // Without FMA the one-pass calls are the kernels in turn.
-        const auto exact = run (-1, 0, false), exactOnePass = run (-1, 0, true);
-        EXPECT_EQ (exact.clipped, exactOnePass.clipped) << n;
-        EXPECT_EQ (exact.cascade, exactOnePass.cascade) << n;
-
-        // With FMA: the widest and the AVX2 kernels agree bit for bit, and stay within roundings.
-        const auto wide = run (-1, -1, true), avx2 = run (2, -1, true);
-        EXPECT_EQ (wide.clipped, avx2.clipped) << n;
-        EXPECT_EQ (wide.cascade, avx2.cascade) << n;
-        for (size_t i = 0; i < (size_t) n; ++i)
+        // The drive and the blend on their own, against the per-sample formulas.
+        Outputs perSample { x, std::vector<float> ((size_t) n) };
+        for (int i = 0; i < n; ++i)
         {
-            EXPECT_NEAR (wide.clipped[i], exact.clipped[i], 1.0e-6 * std::max (1.0, std::abs (exact.clipped[i]))) << n << " " << i;
-            EXPECT_NEAR (wide.cascade[i], exact.cascade[i], 1.0e-6f) << n << " " << i;
+            const float drive = (float) ((double) v[(size_t) i] * x[(size_t) i]);
+            perSample.cascade[(size_t) i] = sineCascadeReference (drive);
+            H_617 saturator;
+            const double shaped = saturator.satClipCascade ((double) drive, 0);
+            perSample.clipped[(size_t) i] = (double) (1.0f - v[(size_t) i]) * x[(size_t) i] + shaped;
+        }
+
+        std::vector<Outputs> fusedRuns;
+        for (const auto target : kestrin::simd::availableTargets())
+        {
+            SCOPED_TRACE (testing::Message() << kestrin::simd::targetName (target) << ", " << n << " samples");
+            const kestrin::simd::ScopedTarget pinned (target);
+            const auto onePass = run (true);
+            if (! kestrin::simd::kernelsFuse())
+            {
+                // Without FMA the one-pass calls are the kernels in turn.
+                const auto inTurn = run (false);
+                EXPECT_EQ (onePass.clipped, inTurn.clipped);
+                EXPECT_EQ (onePass.cascade, inTurn.cascade);
+                EXPECT_EQ (onePass.cascade, perSample.cascade);
+            }
+            else
+            {
+                fusedRuns.push_back (onePass);
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                EXPECT_NEAR (onePass.clipped[(size_t) i], perSample.clipped[(size_t) i],
+                             1.0e-6 * std::max (1.0, std::abs (perSample.clipped[(size_t) i]))) << i;
+                EXPECT_NEAR (onePass.cascade[(size_t) i], perSample.cascade[(size_t) i], 1.0e-6f) << i;
+            }
+        }
+        // The fused kernels of every width agree bit for bit.
+        for (size_t k = 1; k < fusedRuns.size(); ++k)
+        {
+            EXPECT_EQ (fusedRuns[k].clipped, fusedRuns[0].clipped) << n;
+            EXPECT_EQ (fusedRuns[k].cascade, fusedRuns[0].cascade) << n;
         }
     }
 }
@@ -340,15 +353,13 @@ TEST (SaturatorEquivalence, ClipCascadeProductForTheThirdStaysWithinAnUlpOfTheQu
         in.push_back (f);
         in.push_back (-f);
     }
-    // The exact kernels (fused multiply-adds off), then the fused ones.
-    for (const bool fused : { false, true })
+    // The exact kernels and the fused ones, on every instruction set.
+    for (const auto target : kestrin::simd::availableTargets())
     {
-        if (fused && ! kestrin::cpu::hasFma())
-            continue;
+        const kestrin::simd::ScopedTarget pinned (target);
+        const bool fused = kestrin::simd::kernelsFuse();
         std::vector<double> block (in.size());
-        kestrin::cpu::fmaOverride() = fused ? -1 : 0;
         kestrin::clipCascadeBlock (in.data(), block.data(), (int) in.size(), kGainCompensate);
-        kestrin::cpu::fmaOverride() = -1;
 
         H_617 saturator;
         std::int64_t worst = 0;
@@ -360,8 +371,8 @@ TEST (SaturatorEquivalence, ClipCascadeProductForTheThirdStaysWithinAnUlpOfTheQu
                 ++differing;
             worst = std::max (worst, ulpDistance ((float) reference, (float) block[i]));
         }
-        std::printf ("clip cascade%s: %zu of %zu inputs differ, by at most %lld ulp\n", fused ? " (fused)" : "",
-                     differing, in.size(), (long long) worst);
+        std::printf ("clip cascade on %s%s: %zu of %zu inputs differ, by at most %lld ulp\n", kestrin::simd::targetName (target),
+                     fused ? " (fused)" : "", differing, in.size(), (long long) worst);
         if (fused)
         {
             // Two roundings per step instead of one, each step's error carried on with a gain up to 1.5.
