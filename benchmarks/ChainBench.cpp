@@ -4,8 +4,8 @@
 // ShortBlockRatio compares 64- and 4096-sample blocks in interleaved rounds (see there).
 
 #include "ChainSettings.h"
-#include "CpuFeatures.h"
 #include "PinkNoise.h"
+#include "VectorTargets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,17 +84,23 @@ void WholeChain (benchmark::State& state)
     runWholeChain<Sample> (state, rates[state.range (0)], state.range (1) != 0, (int) state.range (2));
 }
 
-// The whole chain at 48 kHz with "OS SW" on through the narrower vector paths, as on processors
-// without AVX-512 (path 1: AVX2 and FMA), without FMA (2: AVX2) and with SSE2 only (3).
+// The whole chain at 48 kHz with "OS SW" on through each instruction set the kernels are compiled
+// for and this processor runs (path 0 the widest; the label names it), as on processors that have
+// no wider one.
 void WholeChainPaths (benchmark::State& state)
 {
-    const int path = (int) state.range (0);
-    const int avx[] { -1, 2, 2, 0 }, fma[] { -1, -1, 0, 0 };
-    kestrin::cpu::avxOverride() = avx[path];
-    kestrin::cpu::fmaOverride() = fma[path];
+    const auto target = kestrin::simd::availableTargets()[(size_t) state.range (0)];
+    const kestrin::simd::ScopedTarget pinned (target);
+    state.SetLabel (kestrin::simd::targetName (target));
     runWholeChain<float> (state, 48000.0, true, (int) state.range (1));
-    kestrin::cpu::avxOverride() = -1;
-    kestrin::cpu::fmaOverride() = -1;
+}
+
+void pathArgs (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "path", "block" });
+    for (int path = 0; path < (int) kestrin::simd::availableTargets().size(); ++path)
+        for (int block : { 64, 512, 4096 })
+            b->Args ({ path, block });
 }
 
 double threadSeconds()
@@ -155,7 +161,7 @@ void chainArgs (benchmark::internal::Benchmark* b)
 
 BENCHMARK (WholeChain<float>)->Name ("WholeChainFloat")->Apply (chainArgs);
 BENCHMARK (WholeChain<double>)->Name ("WholeChainDouble")->Apply (chainArgs);
-BENCHMARK (WholeChainPaths)->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 512, 4096 } })->ArgNames ({ "path", "block" });
+BENCHMARK (WholeChainPaths)->Apply (pathArgs);
 BENCHMARK (ShortBlockRatio<float>)->Name ("ShortBlockRatioFloat")->Iterations (1)->Unit (benchmark::kSecond);
 BENCHMARK (ShortBlockRatio<double>)->Name ("ShortBlockRatioDouble")->Iterations (1)->Unit (benchmark::kSecond);
 } // namespace

@@ -12,6 +12,7 @@
 #include "OversamplingStage.h"
 #include "SaturatorKernels.h"
 #include "Soul.h"
+#include "VectorTargets.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -110,11 +111,14 @@ void BandBlockTwoBands (benchmark::State& state)  { runBandBlock (state, 2); }
 BENCHMARK (BandBlockFourBands)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->ArgNames ({ "ramping", "path" });
 BENCHMARK (BandBlockTwoBands)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->ArgNames ({ "ramping", "path" });
 
-// The block kernels on runs of the given length (the saturator chain's runs are 64 or 128 samples):
-// nanoseconds per sample.
+// The block kernels on runs of the given length (the saturator chain's runs are 64 or 128 samples),
+// through each instruction set (path 0 the widest; the label names it): nanoseconds per sample.
 void CascadeKernel (benchmark::State& state)
 {
     const int n = (int) state.range (1);
+    const auto target = kestrin::simd::availableTargets()[(size_t) state.range (2)];
+    const kestrin::simd::ScopedTarget pinned (target);
+    state.SetLabel (kestrin::simd::targetName (target));
     std::vector<float> drive ((size_t) n), e ((size_t) n);
     std::vector<double> shaped ((size_t) n);
     for (int i = 0; i < n; ++i)
@@ -130,7 +134,15 @@ void CascadeKernel (benchmark::State& state)
     }
     setPerItem (state, n);
 }
-BENCHMARK (CascadeKernel)->ArgsProduct ({ { H_617::clipCascade, H_617::sineCascade }, { 64, 128, 1024 } })->ArgNames ({ "stage", "n" });
+void cascadeArgs (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "stage", "n", "path" });
+    for (int stage : { (int) H_617::clipCascade, (int) H_617::sineCascade })
+        for (int n : { 64, 128, 1024 })
+            for (int path = 0; path < (int) kestrin::simd::availableTargets().size(); ++path)
+                b->Args ({ stage, n, path });
+}
+BENCHMARK (CascadeKernel)->Apply (cascadeArgs);
 
 void SaturatorCascade (benchmark::State& state)
 {
@@ -220,8 +232,12 @@ void UltrasonicLowPass (benchmark::State& state)
 }
 BENCHMARK (UltrasonicLowPass);
 
+// Through each instruction set (path 0 the widest; the label names it).
 void OversamplerUpDown (benchmark::State& state)
 {
+    const auto target = kestrin::simd::availableTargets()[(size_t) state.range (0)];
+    const kestrin::simd::ScopedTarget pinned (target);
+    state.SetLabel (kestrin::simd::targetName (target));
     OversamplingStage oversampler (2);
     oversampler.prepare (2, blockSize);
     auto buffer = testSignal();
@@ -236,7 +252,7 @@ void OversamplerUpDown (benchmark::State& state)
     }
     setPerItem (state, 2 * blockSize);   // per host-rate sample (one channel)
 }
-BENCHMARK (OversamplerUpDown);
+BENCHMARK (OversamplerUpDown)->DenseRange (0, (int) kestrin::simd::availableTargets().size() - 1)->ArgName ("path");
 } // namespace
 
 int main (int argc, char** argv)

@@ -1,10 +1,10 @@
 // Loads LV2 equalisers through lilv, feeds each the same pink noise (48 kHz stereo, 512-sample
-// blocks) with four active bands (100 Hz +6 dB, 500 Hz -4, 2 kHz +3, 8 kHz -6), and measures the
+// blocks unless told otherwise) with four active bands (100 Hz +6 dB, 500 Hz -4, 2 kHz +3, 8 kHz -6), and measures the
 // thread CPU time of run() only, after a warm-up, interleaving the plug-ins over several rounds.
 // Prints each one's CPU seconds per second of stereo audio (median of the rounds) and its ratio to
 // x42-eq (fil4).
 //
-// Usage: kestrin_lv2_compare [--rounds N] [--seconds S] [--kestrin-only]
+// Usage: kestrin_lv2_compare [--rounds N] [--seconds S] [--rate HZ] [--block N] [--kestrin-only]
 // Kestrin's bundle is found through LV2_PATH (the CMake target's run line sets it to the build tree).
 
 #include "../PinkNoise.h"
@@ -31,8 +31,8 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+double sampleRate = 48000.0;
+int blockSize = 512;
 constexpr int atomCapacity = 16384;
 
 //==============================================================================
@@ -324,6 +324,10 @@ int main (int argc, char** argv)
             rounds = std::max (1, std::atoi (argv[++i]));
         else if (arg == "--seconds" && i + 1 < argc)
             secondsPerRound = std::max (0.1, std::atof (argv[++i]));
+        else if (arg == "--rate" && i + 1 < argc)
+            sampleRate = std::clamp (std::atof (argv[++i]), 8000.0, 384000.0);
+        else if (arg == "--block" && i + 1 < argc)
+            blockSize = std::clamp (std::atoi (argv[++i]), 16, 8192);
         else if (arg == "--kestrin-only")
             kestrinOnly = true;
     }
@@ -456,7 +460,8 @@ int main (int argc, char** argv)
         if (e.setup.uri.find ("fil4") != std::string::npos)
             reference = median (e.perRound);
 
-    std::printf ("48 kHz stereo, %d-sample blocks, %d rounds of %.1f s, CPU time of run() only\n", blockSize, rounds, secondsPerRound);
+    std::printf ("%g kHz stereo, %d-sample blocks, %d rounds of %.1f s, CPU time of run() only\n", sampleRate / 1000.0, blockSize,
+                 rounds, secondsPerRound);
     std::printf ("%-30s %14s %14s %12s %14s\n", "plug-in", "CPU s / s", "min", "vs x42-eq", "out/in dB");
     for (auto& e : entries)
     {

@@ -62,6 +62,21 @@ int firInOrder (const double* h, int count, const double* c, int numPairs, int s
     return i;
 }
 
+#if HWY_NATIVE_FMA
+// Hides a loaded vector's origin from the compiler, which would otherwise fold the load into each
+// use again (one load per use instead of one per window step): an empty statement that only claims
+// to change the register.
+HWY_INLINE void keepInRegister (V& v)
+{
+   #if HWY_ARCH_X86 && (defined (__GNUC__) || defined (__clang__))
+    asm ("" : "+v" (v.raw));
+   #elif HWY_ARCH_ARM_A64 && (defined (__GNUC__) || defined (__clang__))
+    asm ("" : "+w" (v.raw));
+   #else
+    (void) v;
+   #endif
+}
+
 // The fused order: each output's taps residue by residue (j = r, r + W, r + 2W, ... for
 // r = 0 .. W - 1, W the vector's lanes). In that order the A accumulators of a block share their
 // loads: accumulator a at tap j = r + W t reads lo + r + W (t + a) and hi - r + W (a - t), so
@@ -91,6 +106,8 @@ int firFused (const double* h, int count, const double* c, int numPairs, int spa
             {
                 lv[a] = hn::LoadU (d, l + W * a);
                 uv[a + 1] = hn::LoadU (d, u + W * (a + 1));
+                keepInRegister (lv[a]);
+                keepInRegister (uv[a + 1]);
             }
 
            #pragma GCC unroll 8
@@ -98,6 +115,8 @@ int firFused (const double* h, int count, const double* c, int numPairs, int spa
             {
                 lv[A - 1] = hn::LoadU (d, l + W * (A - 1));
                 uv[0] = hn::LoadU (d, u);
+                keepInRegister (lv[A - 1]);
+                keepInRegister (uv[0]);
                 const V k = hn::Set (d, c[j]);
                #pragma GCC unroll 8
                 for (int a = 0; a < A; ++a)
@@ -129,6 +148,7 @@ int firFusedAnyPairs (const double* h, int count, const double* c, int numPairs,
         return firFused<20, A> (h, count, c, numPairs, span, out, outStride);
     return firFused<0, A> (h, count, c, numPairs, span, out, outStride);
 }
+#endif
 
 void symmetricEvenFirVector (const double* h, int count, const double* c, int numPairs, int span,
                              double* out, int outStride)
