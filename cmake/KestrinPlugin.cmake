@@ -52,11 +52,9 @@ if (KESTRIN_RESOURCES)
     target_compile_definitions (Kestrin PUBLIC KESTRIN_HAS_BINARY_DATA=1)
 endif()
 
-# The kernels keep arrays of vectors, which the length-agnostic ARM SVE types cannot form: NEON
-# serves ARM64.
 target_compile_definitions (Kestrin
     PUBLIC
-        "HWY_DISABLED_TARGETS=(HWY_SVE|HWY_SVE2|HWY_SVE_256|HWY_SVE2_128)"
+        ${KESTRIN_HWY_DEFINITIONS}
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0
         JUCE_VST3_CAN_REPLACE_VST2=0

@@ -14,3 +14,11 @@ $SUDO apt-get install -y --no-install-recommends \
   clang libclang-rt-14-dev libbenchmark-dev libgtest-dev liblilv-dev libhwy-dev \
   fonts-dejavu-core python3 \
   weasyprint python3-markdown fonts-noto-cjk poppler-utils
+# The ARM64 cross build of the DSP library and its tests (scripts/test-arm64.sh): Debian's cross
+# compiler, qemu-user to run the tests, and the target's libraries from the arm64 multiarch archive.
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $SUDO dpkg --add-architecture arm64
+  $SUDO apt-get update
+fi
+$SUDO apt-get install -y --no-install-recommends \
+  g++-aarch64-linux-gnu qemu-user libhwy-dev:arm64 libgtest-dev:arm64 zlib1g-dev:arm64
