@@ -24,7 +24,7 @@ juce::String PluginProcessor::pBiasSlider          { "qx_k318_bias_sldr" };
 juce::String PluginProcessor::pTXEmuSlider         { "qx_k318_txemu_sldr" };
 juce::String PluginProcessor::pBoostEngineBtn      { "qx_k318_boostengine_sldr" };
 
-PluginProcessor::PluginProcessor()
+PluginProcessor::PluginProcessor (PresetLibrary library)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -49,7 +49,8 @@ PluginProcessor::PluginProcessor()
     oversampler.prepare (getTotalNumInputChannels(), (int) workingSpec.maximumBlockSize);
     dryDelay->prepare (workingSpec);
 
-    loadPresetLibraryAtConstruction();
+    if (library == PresetLibrary::load)
+        loadPresetLibraryAtConstruction();
 
     getStateInformation (stateSlotB);
     getStateInformation (stateSlotA);

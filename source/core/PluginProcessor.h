@@ -23,7 +23,11 @@ class PluginProcessor : public juce::AudioProcessor,
                         public juce::MultiTimer
 {
 public:
-    PluginProcessor();
+    // The plug-in starts from the user's preset library (the Default preset); an offline tool that
+    // must leave the library alone starts from the factory defaults and touches no preset file.
+    enum class PresetLibrary { load, leaveAlone };
+
+    explicit PluginProcessor (PresetLibrary library = PresetLibrary::load);
     ~PluginProcessor() override;
 
     //==============================================================================
