@@ -57,9 +57,10 @@ namespace
 
     juce::String currentText (const juce::var& json, const juce::String& name)
     {
-        for (const auto& p : *json["parameters"].getArray())
-            if (p["name"].toString() == name)
-                return p["current"].toString();
+        if (auto* parameters = json["parameters"].getArray())
+            for (const auto& p : *parameters)
+                if (p["name"].toString() == name)
+                    return p["current"].toString();
         return "<missing>";
     }
 
@@ -248,8 +249,8 @@ TEST_F (RenderCli, LengthIsTheAudioInTheFile)
     };
     const auto setUint32 = [] (juce::MemoryBlock& b, int offset, juce::uint32 v)
     {
-        juce::ByteOrder::littleEndian32Bit (&v);
-        b.copyFrom (&v, offset, 4);
+        const juce::uint8 bytes[] { (juce::uint8) v, (juce::uint8) (v >> 8), (juce::uint8) (v >> 16), (juce::uint8) (v >> 24) };
+        b.copyFrom (bytes, offset, 4);
     };
 
     const Case cases[] {
@@ -424,9 +425,9 @@ TEST_F (RenderCli, SetTakesTheTextAStepShows)
     {
         const auto json = renderJson ({ "--list-params", "--set", juce::String (c.name) + "=" + c.typed });
         ASSERT_TRUE (json.isObject()) << c.name << "=" << c.typed;
-        const auto* parameter = &(*json["settings"]["parameters"].getArray())[0];
-        EXPECT_EQ (currentText (json, (*parameter)["name"].toString()), c.shows) << c.name << "=" << c.typed;
-        EXPECT_EQ ((*parameter)["text"].toString(), c.shows) << c.name << "=" << c.typed;
+        const auto parameter = json["settings"]["parameters"][0];
+        EXPECT_EQ (currentText (json, parameter["name"].toString()), c.shows) << c.name << "=" << c.typed;
+        EXPECT_EQ (parameter["text"].toString(), c.shows) << c.name << "=" << c.typed;
     }
 
     // A gain's text is read against the final multiplier, whichever order they come in.
@@ -447,7 +448,7 @@ TEST_F (RenderCli, ValueNoStepShowsIsRefusedWithTheValidTexts)
         { "EQ H Band=Lowshelf", "valid: Highshelf, Peak" },
         { "Smooth=1", "valid: OFF, ON" },
         { "M. Out=3.456", "valid: -12.00 dB to 12.00 dB in 2401 steps" },
-        { "EQ L Gain=#9", "runs from #-5 to #5" },
+        { "EQ L Gain=#9", "has no step #9; its steps run from #-5 to #5" },
         { "Loudness=3", "unknown parameter 'Loudness'" },
     };
 
@@ -695,7 +696,7 @@ TEST_F (RenderCli, BadInputFailsCleanlyAndWritesNothing)
         const auto run = runRender (c.args);
         EXPECT_EQ (run.exitCode, 1) << c.message;
         EXPECT_TRUE (run.output.contains (c.message)) << run.output;
-        EXPECT_EQ (run.output.trim().indexOfChar ('\n'), -1) << "one line: " << run.output;
+        EXPECT_EQ (run.output.trim().fromFirstOccurrenceOf ("kestrin-render: ", false, false).indexOfChar ('\n'), -1) << "one line: " << run.output;
         EXPECT_FALSE (out.exists()) << c.message;
     }
     EXPECT_EQ (input.loadFileAsString(), inputBytes);

@@ -25,7 +25,7 @@ namespace
     class ProgressBar
     {
     public:
-        explicit ProgressBar (bool enabled) : enabled (enabled && isatty (STDERR_FILENO)) {}
+        explicit ProgressBar (bool wanted) : enabled (wanted && isatty (STDERR_FILENO)) {}
 
         void update (double fraction)
         {
@@ -140,12 +140,19 @@ namespace
     {
         const auto cwd = juce::File::getCurrentWorkingDirectory();
         bool sawFolder = false;
+        const auto add = [&jobs] (const juce::File& input, const juce::String& name)
+        {
+            RenderJob job;
+            job.input = input;
+            job.inputName = name;
+            jobs.push_back (job);
+        };
 
         for (const auto& arg : options.inputs)
         {
             if (arg == "-")
             {
-                jobs.push_back ({ standardInputCopy, "standard input" });
+                add (standardInputCopy, "standard input");
                 continue;
             }
             const auto f = cwd.getChildFile (arg);
@@ -156,10 +163,10 @@ namespace
                 files.sort();
                 for (const auto& child : files)
                     if (isAudioFileName (child))
-                        jobs.push_back ({ child, child.getFullPathName() });
+                        add (child, child.getFullPathName());
                 continue;
             }
-            jobs.push_back ({ f, f.getFullPathName() });
+            add (f, f.getFullPathName());
         }
 
         if (jobs.empty())
@@ -326,7 +333,7 @@ int main (int argc, char** argv)
     if (options.inputs.isEmpty())
     {
         if (json != nullptr)
-            std::cout << juce::JSON::toString (juce::var (json.get())) << std::endl;
+            std::cout << juce::JSON::toString (juce::var (json.get()), true) << std::endl;
         return 0;
     }
 
@@ -400,7 +407,7 @@ int main (int argc, char** argv)
         json->setProperty ("files", files);
         json->setProperty ("rendered", (int) jobs.size() - failed);
         json->setProperty ("failed", failed);
-        std::cout << juce::JSON::toString (juce::var (json.get())) << std::endl;
+        std::cout << juce::JSON::toString (juce::var (json.get()), true) << std::endl;
     }
     else if (jobs.size() > 1 && ! options.quiet)
     {
