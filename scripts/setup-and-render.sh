@@ -15,7 +15,7 @@ mkdir -p "$out"
 example=(--set "EQ L Freq=100 Hz" --set "EQ L Gain=+4 dB" --set "EQ MH Freq=3000" --set "EQ MH Gain=-2 dB"
          --set "EQ H Band=Highshelf" --set "EQ H Freq=12500" --set "EQ H Gain=+4 dB" --set "HPF=30" --set "BIAS=12")
 "$tools/kestrin-render" "$out/demo.wav" -o "$out/demo-default.wav"
-"$tools/kestrin-render" "$out/demo.wav" -o "$out/demo-example.wav" "${example[@]}"
+"$tools/kestrin-render" "$out/demo.wav" -o "$out/demo-example.wav" "${example[@]}" --set "M. Out=-4 dB"   # the demo peaks at full scale
 "$tools/kestrin-render" --response "$out/demo-example-response.png" "${example[@]}"
 echo
 echo "input:    $PWD/$out/demo.wav"

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "AudioFiles.h"
 #include "AudioOutput.h"
 #include "OfflineHost.h"
 #include "RenderJob.h"

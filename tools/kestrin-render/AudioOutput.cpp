@@ -205,12 +205,11 @@ bool AudioOutput::write (const juce::AudioBuffer<float>& block, int startFrame, 
             const auto* in = block.getReadPointer (c, startFrame);
             for (int i = 0; i < numFrames; ++i)
             {
-                auto v = std::nearbyint ((double) in[i] * scale);
-                if (! (v >= lowest && v <= highest))
-                {
+                // Full scale itself (+1.0) is the largest integer, not a clip.
+                const auto x = in[i];
+                if (! (x >= -1.0f && x <= 1.0f))
                     ++clipped;
-                    v = std::isnan (v) ? 0.0 : juce::jlimit (lowest, highest, v);
-                }
+                const auto v = std::isnan (x) ? 0.0 : juce::jlimit (lowest, highest, std::nearbyint ((double) x * scale));
                 out[i] = (int) ((juce::uint32) (juce::int32) v << shift);
             }
             channelData[c] = out;

@@ -160,7 +160,7 @@ RenderResult runRenderJob (const RenderJob& job, const RenderPlan& plan, const s
     result.clippedSamples = output->clippedSamples();
     result.outputFormat = formatName + ", " + sampleFormat.describe();
     if (result.clippedSamples > 0)
-        result.warnings.add (juce::String (result.clippedSamples) + " samples clipped in '" + (job.toStandardOutput ? juce::String ("standard output") : target.getFileName())
+        result.warnings.add (juce::String (result.clippedSamples) + (result.clippedSamples == 1 ? " sample" : " samples") + " clipped in '" + (job.toStandardOutput ? juce::String ("standard output") : target.getFileName())
                              + "' (" + sampleFormat.describe() + " cannot go above full scale; lower \"M. Out\" or write float)");
 
     if (job.toStandardOutput)
