@@ -1,6 +1,8 @@
 #include "AudioInput.h"
 #include "FlacInput.h"
 
+#include <sys/stat.h>
+
 namespace
 {
     // A file stream that remembers where its reader last positioned it. JUCE's WAV and AIFF
@@ -121,6 +123,14 @@ std::unique_ptr<AudioInput> AudioInput::open (const juce::File& file, juce::Stri
     if (file.isDirectory())
     {
         error = "'" + file.getFullPathName() + "' is a folder";
+        return nullptr;
+    }
+
+    // The length is checked against the file's size, which only a regular file has.
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        error = "'" + file.getFullPathName() + "' is not a regular file (give - to read a pipe on standard input)";
         return nullptr;
     }
 

@@ -183,6 +183,11 @@ namespace
                 error = "-o - takes a single input";
                 return false;
             }
+            if (isatty (STDOUT_FILENO))
+            {
+                error = "standard output is a terminal; redirect it (> out.wav) or give -o FILE";
+                return false;
+            }
             jobs[0].toStandardOutput = true;
             return true;
         }
@@ -219,7 +224,9 @@ namespace
 
         // Names kept in an output folder; beside the input, a suffix keeps them apart.
         const auto suffix = options.suffixGiven ? options.suffix : (outputIsFolder ? juce::String() : juce::String ("-kestrin"));
-        std::set<juce::String> seen;
+        std::set<juce::String> seen, inputs;
+        for (const auto& job : jobs)
+            inputs.insert (job.input.getFullPathName());
         for (auto& job : jobs)
         {
             job.outputFolder = outputIsFolder ? outputFile : job.input.getParentDirectory();
@@ -228,6 +235,12 @@ namespace
             if (! seen.insert (key).second)
             {
                 error = "two inputs would both write '" + key + ".*'; give them separate runs or a --suffix";
+                return false;
+            }
+            const auto likelyOutput = job.outputFolder.getChildFile (job.outputStem + job.input.getFileExtension()).getFullPathName();
+            if (likelyOutput != job.input.getFullPathName() && inputs.count (likelyOutput) > 0)
+            {
+                error = "the output for '" + job.inputName + "' would overwrite the input '" + likelyOutput + "'; give a --suffix or another -o";
                 return false;
             }
         }
