@@ -5,6 +5,8 @@
 #include "RenderJob.h"
 #include "StateBlob.h"
 
+#include <FLAC/metadata.h>
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -235,7 +237,7 @@ TEST_F (RenderCli, LengthIsTheAudioInTheFile)
         Sound sound;
         std::function<void (juce::MemoryBlock&)> damage;
         int expectedFrames;   // -1: fewer than all, whole FLAC frames, not checked exactly
-        const char* warning;
+        const char* warning;   // nullptr: none expected
     };
 
     const auto findChunk = [] (const juce::MemoryBlock& b, const char* id)
@@ -252,7 +254,10 @@ TEST_F (RenderCli, LengthIsTheAudioInTheFile)
         b.copyFrom (bytes, offset, 4);
     };
 
+    const auto intact = [] (juce::MemoryBlock&) {};
     const Case cases[] {
+        { "intact.wav", { "wav", 16, false, 2, frames }, intact, frames, nullptr },
+        { "intact.flac", { "flac", 24, false, 2, frames }, intact, frames, nullptr },
         { "streamed.wav", { "wav", 16, false, 2, frames }, [&] (juce::MemoryBlock& b)
           {
               setUint32 (b, 4, 0xffffffffu);
@@ -281,7 +286,10 @@ TEST_F (RenderCli, LengthIsTheAudioInTheFile)
         const auto out = folder.getChildFile (juce::String ("out-") + c.name);
         const auto run = runRender ({ file.getFullPathName(), "-o", out.getFullPathName(), "--bypass", "-q" });
         ASSERT_EQ (run.exitCode, 0) << run.output;
-        EXPECT_TRUE (run.output.contains ("warning: ") && run.output.contains (c.warning)) << run.output;
+        if (c.warning == nullptr)
+            EXPECT_FALSE (run.output.contains ("warning: ")) << run.output;
+        else
+            EXPECT_TRUE (run.output.contains ("warning: ") && run.output.contains (c.warning)) << run.output;
 
         const auto rendered = openWithJuce (out).samples;
         if (c.expectedFrames >= 0)
@@ -379,6 +387,26 @@ TEST_F (RenderCli, IntegerOutputCountsClippedSamplesAndKeepsMetadata)
     EXPECT_EQ (copied[juce::WavAudioFormat::bwavDescription], "Kick, room mic");
     EXPECT_EQ (copied[juce::WavAudioFormat::bwavOriginator], "Studio B");
     EXPECT_EQ (copied[juce::WavAudioFormat::riffInfoTitle], "Take 7");
+
+    // FLAC's Vorbis comments, read back with libFLAC.
+    const juce::StringArray tags { "TITLE=Take 7", "ARTIST=Band", "ARTIST=Guest" };
+    const auto flacIn = folder.getChildFile ("tagged.flac");
+    {
+        juce::String error;
+        auto out = AudioOutput::create (flacIn, { "flac", 16, false }, 48000.0, 2, {}, error, tags);
+        ASSERT_NE (out, nullptr) << error;
+        ASSERT_TRUE (out->write (audio, 0, 4000) && out->commit (error)) << error;
+    }
+    const auto flacOut = folder.getChildFile ("tagged-out.flac");
+    ASSERT_EQ (runRender ({ flacIn.getFullPathName(), "-o", flacOut.getFullPathName(), "-q" }).exitCode, 0);
+    FLAC__StreamMetadata* block = nullptr;
+    ASSERT_TRUE (FLAC__metadata_get_tags (flacOut.getFullPathName().toRawUTF8(), &block));
+    juce::StringArray readBack;
+    for (FLAC__uint32 i = 0; i < block->data.vorbis_comment.num_comments; ++i)
+        readBack.add (juce::String::fromUTF8 ((const char*) block->data.vorbis_comment.comments[i].entry,
+                                              (int) block->data.vorbis_comment.comments[i].length));
+    FLAC__metadata_object_delete (block);
+    EXPECT_EQ (readBack, tags);
 }
 
 TEST_F (RenderCli, SetTakesTheTextAStepShows)

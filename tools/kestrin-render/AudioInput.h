@@ -27,6 +27,7 @@ public:
     juce::String formatName;              // "wav", "aiff" or "flac"
     juce::int64 lengthInFrames = -1;      // what will be read; -1 while unknown (FLAC: until its stream ends)
     juce::int64 announcedFrames = -1;     // for progress only: what the header says, -1 when it says nothing
-    juce::StringPairArray metadata;       // as the format's JUCE reader gives it
+    juce::StringPairArray metadata;       // as the format's JUCE reader gives it (WAV, AIFF)
+    juce::StringArray flacTags;           // a FLAC file's Vorbis comments, "NAME=value" each
     juce::StringArray warnings;           // filled at open and, for a stream cut short, at its end
 };

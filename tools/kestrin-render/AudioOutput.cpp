@@ -1,5 +1,7 @@
 #include "AudioOutput.h"
 
+#include <FLAC/metadata.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -125,10 +127,57 @@ namespace
         }
         return false;
     }
+
+    // JUCE's FLAC writer has no tags; libFLAC's metadata editor adds the Vorbis comments to the
+    // file's one comment block (the encoder writes one with its vendor string), or makes one.
+    bool addFlacTags (const juce::File& file, const juce::StringArray& tags)
+    {
+        auto* chain = FLAC__metadata_chain_new();
+        auto* iterator = FLAC__metadata_iterator_new();
+        bool ok = chain != nullptr && iterator != nullptr && FLAC__metadata_chain_read (chain, file.getFullPathName().toRawUTF8());
+
+        FLAC__StreamMetadata* comments = nullptr;
+        if (ok)
+        {
+            FLAC__metadata_iterator_init (iterator, chain);
+            do
+            {
+                if (FLAC__metadata_iterator_get_block_type (iterator) == FLAC__METADATA_TYPE_VORBIS_COMMENT)
+                    comments = FLAC__metadata_iterator_get_block (iterator);
+            } while (comments == nullptr && FLAC__metadata_iterator_next (iterator));
+
+            if (comments == nullptr)
+            {
+                FLAC__metadata_iterator_init (iterator, chain);   // back to STREAMINFO
+                comments = FLAC__metadata_object_new (FLAC__METADATA_TYPE_VORBIS_COMMENT);
+                ok = comments != nullptr && FLAC__metadata_iterator_insert_block_after (iterator, comments);
+                if (! ok && comments != nullptr)
+                    FLAC__metadata_object_delete (comments);
+            }
+        }
+
+        for (const auto& tag : tags)
+        {
+            if (! ok)
+                break;
+            const auto utf8 = tag.toStdString();
+            FLAC__StreamMetadata_VorbisComment_Entry entry { (FLAC__uint32) utf8.size(), (FLAC__byte*) const_cast<char*> (utf8.c_str()) };
+            if (FLAC__format_vorbiscomment_entry_is_legal (entry.entry, entry.length))   // anything else is skipped
+                ok = FLAC__metadata_object_vorbiscomment_append_comment (comments, entry, true);   // copies the entry
+        }
+
+        ok = ok && FLAC__metadata_chain_write (chain, true, false);
+        if (iterator != nullptr)
+            FLAC__metadata_iterator_delete (iterator);
+        if (chain != nullptr)
+            FLAC__metadata_chain_delete (chain);
+        return ok;
+    }
 }
 
 std::unique_ptr<AudioOutput> AudioOutput::create (const juce::File& target, const SampleFormat& format, double sampleRate,
-                                                  int numChannels, const juce::StringPairArray& metadata, juce::String& error)
+                                                  int numChannels, const juce::StringPairArray& metadata, juce::String& error,
+                                                  const juce::StringArray& flacTags)
 {
     auto audioFormat = createFormat (format.formatName);
     if (audioFormat == nullptr)
@@ -152,6 +201,7 @@ std::unique_ptr<AudioOutput> AudioOutput::create (const juce::File& target, cons
     std::unique_ptr<AudioOutput> output (new AudioOutput());
     output->target = target;
     output->format = format;
+    output->flacTags = flacTags;
     output->temporary = TemporaryFiles::Guard (TemporaryFiles::besideTarget (target));
 
     auto stream = std::make_unique<juce::FileOutputStream> (output->temporary.getFile());
@@ -229,6 +279,8 @@ bool AudioOutput::commit (juce::String& error)
     const auto& temp = temporary.getFile();
     if (! failed && format.formatName == "wav" && format.bits == 32 && ! format.isFloat)
         failed = ! markWavAsIntegerPcm (temp);
+    if (! failed && format.formatName == "flac" && ! flacTags.isEmpty())
+        failed = ! addFlacTags (temp, flacTags);
 
     // rename(2) replaces an existing target in one step; there is never a moment without it.
     if (failed || std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)

@@ -38,8 +38,11 @@ namespace OutputFormats
 class AudioOutput
 {
 public:
+    // `metadata` goes to JUCE's WAV or AIFF writer; `flacTags` ("NAME=value") into a FLAC file's
+    // Vorbis comment block.
     static std::unique_ptr<AudioOutput> create (const juce::File& target, const SampleFormat& format, double sampleRate,
-                                                int numChannels, const juce::StringPairArray& metadata, juce::String& error);
+                                                int numChannels, const juce::StringPairArray& metadata, juce::String& error,
+                                                const juce::StringArray& flacTags = {});
 
     bool write (const juce::AudioBuffer<float>& block, int startFrame, int numFrames);
 
@@ -56,6 +59,7 @@ private:
     TemporaryFiles::Guard temporary;
     SampleFormat format;
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::StringArray flacTags;
     juce::HeapBlock<int> intBlock;
     int intBlockFrames = 0;
     juce::int64 clipped = 0, frames = 0;

@@ -19,6 +19,8 @@ namespace
         bool start (juce::String& error)
         {
             decoder = FLAC__stream_decoder_new();
+            if (decoder != nullptr)
+                FLAC__stream_decoder_set_metadata_respond (decoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
             if (decoder == nullptr
                 || FLAC__stream_decoder_init_stream (decoder, readCallback, nullptr, nullptr, nullptr, nullptr,
                                                      writeCallback, metadataCallback, errorCallback, this)
@@ -53,7 +55,6 @@ namespace
                 if (ended || ! decodeNextFrame())
                     break;
             }
-            delivered += done;
             return done;
         }
 
@@ -84,10 +85,10 @@ namespace
         void finish()
         {
             ended = true;
-            if (declaredTotal > 0 && delivered + pendingFrames < declaredTotal)
+            if (declaredTotal > 0 && decoded < declaredTotal)
                 warnings.add ("'" + fileName + "' is cut short or damaged: its header promises "
                               + juce::String ((double) declaredTotal / sampleRate, 2) + " s but "
-                              + juce::String ((double) (delivered + pendingFrames) / sampleRate, 2) + " s decode; rendering what is there");
+                              + juce::String ((double) decoded / sampleRate, 2) + " s decode; rendering what is there");
             else if (sawErrors)
                 warnings.add ("'" + fileName + "' has damaged frames, which were skipped");
         }
@@ -128,12 +129,20 @@ namespace
             }
             me.pendingFrames = n;
             me.pendingRead = 0;
+            me.decoded += n;
             return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
         }
 
         static void metadataCallback (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* self)
         {
             auto& me = *static_cast<FlacStream*> (self);
+            if (metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
+            {
+                const auto& comments = metadata->data.vorbis_comment;
+                for (FLAC__uint32 i = 0; i < comments.num_comments && i < 4096; ++i)
+                    me.flacTags.add (juce::String::fromUTF8 ((const char*) comments.comments[i].entry, (int) comments.comments[i].length));
+                return;
+            }
             if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
                 return;
             const auto& info = metadata->data.stream_info;
@@ -157,7 +166,7 @@ namespace
         bool haveStreamInfo = false, ended = false, sawErrors = false;
 
     public:
-        juce::int64 declaredTotal = 0, delivered = 0;
+        juce::int64 declaredTotal = 0, decoded = 0;
     };
 }
 

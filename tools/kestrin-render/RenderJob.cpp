@@ -120,12 +120,14 @@ RenderResult runRenderJob (const RenderJob& job, const RenderPlan& plan, const s
         return result;
     }
 
-    // Metadata travels within one format; JUCE keeps WAV's and AIFF's chunks apart.
+    // Metadata travels within one format: JUCE keeps WAV's and AIFF's chunks apart, FLAC's tags
+    // are Vorbis comments.
     juce::StringPairArray metadata;
     if (formatName == input->formatName)
         metadata = input->metadata;
 
-    auto output = AudioOutput::create (target, sampleFormat, input->sampleRate, input->numChannels, metadata, result.error);
+    auto output = AudioOutput::create (target, sampleFormat, input->sampleRate, input->numChannels, metadata, result.error,
+                                       formatName == "flac" ? input->flacTags : juce::StringArray());
     if (output == nullptr)
         return result;
 
