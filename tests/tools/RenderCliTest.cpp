@@ -665,6 +665,14 @@ TEST_F (RenderCli, StandardInputAndOutputWorkAsPipes)
     ASSERT_EQ (std::system (toFlac.toRawUTF8()), 0);
     EXPECT_EQ (openWithJuce (folder.getChildFile ("p.flac")).format, "flac");
 
+    // A WAV streamed into a pipe has no length in its header; sox marks it so.
+    const auto streamed = folder.getChildFile ("streamed.wav");
+    const auto fromSox = "sox -n -r 48000 -b 16 -c 2 -t wav - synth 1 sine 440 gain -6 | " + juce::String (KESTRIN_RENDER_PATH).quoted()
+                         + " - -q -o " + streamed.getFullPathName().quoted() + " 2> " + folder.getChildFile ("err.txt").getFullPathName().quoted();
+    ASSERT_EQ (std::system (fromSox.toRawUTF8()), 0);
+    EXPECT_EQ (openWithJuce (streamed).samples.getNumSamples(), 48000);
+    EXPECT_TRUE (folder.getChildFile ("err.txt").loadFileAsString().contains ("standard input gives no real length")) << folder.getChildFile ("err.txt").loadFileAsString();
+
     const auto noName = runRender ({ "-" });
     EXPECT_EQ (noName.exitCode, 1);
 }

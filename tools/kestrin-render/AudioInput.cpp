@@ -100,7 +100,8 @@ namespace
 
         if (present < declared)
         {
-            if (declared >= (juce::int64) 0xffffffff / (channels * bits / 8) - 1)
+            // Writers that cannot seek back put a huge size in: 0xFFFFFFFF, or 0x7FFFF000 (sox).
+            if (declared >= (juce::int64) 0x7ffff000 / (channels * bits / 8) - 1)
                 input->warnings.add ("'" + file.getFileName() + "' gives no real length in its header (a streamed or unfinished recording); rendering the "
                                      + seconds (present, r.sampleRate) + " it holds");
             else

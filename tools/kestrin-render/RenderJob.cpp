@@ -101,8 +101,7 @@ RenderResult runRenderJob (const RenderJob& job, const RenderPlan& plan, const s
     juce::File target = job.explicitOutput;
     if (job.toStandardOutput)
     {
-        standardOutputFile = TemporaryFiles::Guard (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                                        .getNonexistentChildFile ("kestrin-render-out", OutputFormats::extensionFor (formatName), false));
+        standardOutputFile = TemporaryFiles::Guard (TemporaryFiles::inTemporaryFolder ("kestrin-render-out", OutputFormats::extensionFor (formatName)));
         target = standardOutputFile.getFile();
     }
     else if (target == juce::File())

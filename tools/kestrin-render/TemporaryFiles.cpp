@@ -69,7 +69,7 @@ namespace TemporaryFiles
         struct sigaction action {};
         action.sa_handler = removeTemporariesAndDie;
         sigemptyset (&action.sa_mask);
-        for (int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+        for (int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
             sigaction (signalNumber, &action, nullptr);
     }
 
@@ -110,8 +110,19 @@ namespace TemporaryFiles
         file = juce::File();
     }
 
+    static juce::String processTag()
+    {
+        static std::atomic<int> counter { 0 };
+        return juce::String ((int) ::getpid()) + "-" + juce::String (++counter);
+    }
+
     juce::File besideTarget (const juce::File& target)
     {
-        return target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + ".kestrin", ".part", false);
+        return target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName() + ".kestrin-" + processTag(), ".part", false);
+    }
+
+    juce::File inTemporaryFolder (const juce::String& stem, const juce::String& extension)
+    {
+        return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (stem + "-" + processTag(), extension, false);
     }
 }

@@ -7,7 +7,8 @@
 // nothing behind.
 namespace TemporaryFiles
 {
-    // Installs the SIGINT/SIGTERM/SIGHUP handlers. Call once, early in main.
+    // Installs the SIGINT/SIGTERM/SIGHUP/SIGPIPE handlers (a closed pipe on -o - ends the run like
+    // an interrupt). Call once, early in main.
     void removeOnInterrupt();
 
     // A registered temporary file: removed by the destructor unless released, and by the signal
@@ -34,6 +35,10 @@ namespace TemporaryFiles
         JUCE_DECLARE_NON_COPYABLE (Guard)
     };
 
-    // An unused name beside `target` for its temporary: hidden, and ending in ".part".
+    // An unused name beside `target` for its temporary: hidden, and ending in ".part". The process
+    // id keeps two renderers writing the same target from sharing a temporary.
     juce::File besideTarget (const juce::File& target);
+
+    // An unused name in the system's temporary folder, also unique to this process.
+    juce::File inTemporaryFolder (const juce::String& stem, const juce::String& extension);
 }

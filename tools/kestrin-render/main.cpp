@@ -104,8 +104,7 @@ namespace
             error = "no audio on standard input (it is a terminal)";
             return false;
         }
-        spool = TemporaryFiles::Guard (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                           .getNonexistentChildFile ("kestrin-render-in", ".audio", false));
+        spool = TemporaryFiles::Guard (TemporaryFiles::inTemporaryFolder ("kestrin-render-in", ".audio"));
         juce::FileOutputStream out (spool.getFile());
         if (out.failedToOpen())
         {
