@@ -91,6 +91,7 @@ namespace
         juce::String format;
         int bits = 0;
         bool isFloat = false;
+        double rate = 0.0;
         juce::StringPairArray metadata;
         juce::AudioBuffer<float> samples;
     };
@@ -111,6 +112,7 @@ namespace
             o.format = name;
             o.bits = (int) reader->bitsPerSample;
             o.isFloat = reader->usesFloatingPointData;
+            o.rate = reader->sampleRate;
             o.metadata = reader->metadataValues;
             o.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
             reader->read (&o.samples, 0, (int) reader->lengthInSamples, 0, true, true);
@@ -213,7 +215,7 @@ TEST_F (RenderCli, LatencyCompensationIsSampleExact)
     const auto input = write ("in.wav", { "wav", 32, true, 2, 5000, 44100.0 });
     const auto aligned = folder.getChildFile ("aligned.wav");
     const auto raw = folder.getChildFile ("raw.wav");
-    ASSERT_EQ (runRender ({ input.getFullPathName(), "-o", aligned.getFullPathName(), "--bypass", "--block-size", "100" }).exitCode, 0);
+    ASSERT_EQ (runRender ({ input.getFullPathName(), "-o", aligned.getFullPathName(), "--bypass", "--block-size", "100", "--double" }).exitCode, 0);
     ASSERT_EQ (runRender ({ input.getFullPathName(), "-o", raw.getFullPathName(), "--bypass", "--no-latency-compensation" }).exitCode, 0);
 
     const auto in = openWithJuce (input).samples;
@@ -321,6 +323,7 @@ TEST_F (RenderCli, OutputFormatFollowsTheNameAndKeepsTheSampleFormat)
         { { "wav", 16, false }, "x.flac",      {},                      "flac", 16, false, "" },
         { { "wav", 24, false }, "x.aif",       {},                      "aiff", 24, false, "" },
         { { "wav", 24, false }, "x.AIFF",      {},                      "aiff", 24, false, "" },
+        { { "aiff", 16, false, 1, 4000, 96000.0 }, "mono96.aif", { "--double" }, "aiff", 16, false, "" },
         { { "flac", 24, false }, "fromflac.wav", {},                    "wav",  24, false, "" },
         { { "wav", 32, true },  "float.flac",  {},                      "flac", 24, false, "FLAC cannot hold the input's 32-bit float" },
         { { "wav", 32, true },  "float.aif",   {},                      "aiff", 24, false, "AIFF cannot hold" },
@@ -355,6 +358,8 @@ TEST_F (RenderCli, OutputFormatFollowsTheNameAndKeepsTheSampleFormat)
         EXPECT_EQ (opened.bits, c.bits);
         EXPECT_EQ (opened.isFloat, c.isFloat);
         EXPECT_EQ (opened.samples.getNumSamples(), c.input.length);
+        EXPECT_EQ (opened.samples.getNumChannels(), c.input.channels);
+        EXPECT_EQ (opened.rate, c.input.rate);
     }
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.part").size(), 0);
 }
