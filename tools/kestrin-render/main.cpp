@@ -330,8 +330,13 @@ int main (int argc, char** argv)
             return fail ("output folder '" + options.response.getParentDirectory().getFullPathName() + "' does not exist");
 
         const auto points = ResponseMeasurement::measure (processor);
-        const auto title = "Kestrin: " + settingsSummary (plan).fromFirstOccurrenceOf ("settings: ", false, false)
-                                             .replace (", then\n", ": ").replace ("\n", ", ").trim().trimCharactersAtEnd (",");
+        juce::StringArray parts;
+        parts.add (plan.presetName.isNotEmpty() ? "preset " + plan.presetName : juce::String ("factory defaults"));
+        for (const auto& r : plan.resolved)
+            parts.add (r.parameter->getName (100) + " " + r.text);
+        if (options.bypass)
+            parts.add ("bypassed");
+        const auto title = "Kestrin: " + parts.joinIntoString (", ");
         const auto ok = ext == ".png" ? ResponseMeasurement::writePng (options.response, points, title, error)
                                       : ResponseMeasurement::writeCsv (options.response, points, error);
         if (! ok)
