@@ -7,6 +7,7 @@
 
 #include "Canvas.h"
 #include "Controls.h"
+#include "LayoutCheck.h"
 #include "Panel.h"
 #include "PanelLayout.h"
 #include "Resources.h"
@@ -86,9 +87,10 @@ namespace
     {
         return Art::strip (120, 157, 3, [] (Graphics& g, int frame)
         {
-            Art::paintLegend (g, "x 1",   { 73.0f, 29.0f }, 15.0f, frame == 2);
-            Art::paintLegend (g, "x .5",  { 28.0f, 73.0f }, 15.0f, frame == 1);
-            Art::paintLegend (g, "x .25", { 73.0f, 116.0f }, 15.0f, frame == 0);
+            // Where the layout check expects them (Art::controlLegends).
+            Art::paintLegend (g, "x 1",   { 73.0f, 27.0f }, 22.0f, frame == 2);
+            Art::paintLegend (g, "x .5",  { 25.0f, 75.0f }, 22.0f, frame == 1);
+            Art::paintLegend (g, "x .25", { 73.0f, 121.0f }, 22.0f, frame == 0);
             Art::paintLever (g, { 74.0f, 75.0f }, 21.0f, frame - 1, 1.0f);
         });
     }
@@ -197,16 +199,18 @@ namespace
         });
     }
 
-    Image meterLabel (const String& side, float textY)
+    // The legend sits in the middle of the frame, where the layout check expects it.
+    Image meterLabel (const String& side)
     {
         return Art::strip (75, 60, 2, [=] (Graphics& g, int frame)
         {
+            constexpr float height = 17.0f, textY = 30.0f;
             const String mode = frame == 0 ? "RMS" : "PEAK";
-            auto f = Art::font (11.0f);
+            auto f = Art::font (height);
             const float modeW = f.getStringWidthFloat (mode + " "), sideW = f.getStringWidthFloat (side);
             const float x0 = 37.5f - (modeW + sideW) * 0.5f;
-            Art::drawCentredText (g, mode, { x0 + f.getStringWidthFloat (mode) * 0.5f, textY }, 11.0f, Colour (0xffe8b64a));
-            Art::drawCentredText (g, side, { x0 + modeW + sideW * 0.5f, textY }, 11.0f, Colour (0xfff4f4f1));
+            Art::drawCentredText (g, mode, { x0 + f.getStringWidthFloat (mode) * 0.5f, textY }, height, Colour (0xffe8b64a));
+            Art::drawCentredText (g, side, { x0 + modeW + sideW * 0.5f, textY }, height, Colour (0xfff4f4f1));
         });
     }
 
@@ -411,14 +415,15 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    const bool checkOnly = argc >= 3 && String (argv[1]) == "--check";
+    if (argc < 2 || (argc >= 3 && ! checkOnly))
     {
-        std::cerr << "usage: kestrin-draw-artwork <repository root>\n";
+        std::cerr << "usage: kestrin-draw-artwork [--check] <repository root>\n";
         return 2;
     }
 
     ScopedJuceInitialiser_GUI juce;
-    const File root (File::getCurrentWorkingDirectory().getChildFile (String (CharPointer_UTF8 (argv[1]))));
+    const File root (File::getCurrentWorkingDirectory().getChildFile (String (CharPointer_UTF8 (argv[argc - 1]))));
     const auto resources = root.getChildFile ("source/gui/resources");
     const auto docs = root.getChildFile ("docs");
     if (! resources.isDirectory() || ! docs.createDirectory())
@@ -430,6 +435,21 @@ int main (int argc, char** argv)
     MemoryBlock fontBytes;
     if (resources.getChildFile (Resources::fontFileName).loadFileAsData (fontBytes))
         Art::setTypeface (Typeface::createSystemTypefaceFor (fontBytes.getData(), fontBytes.getSize()));
+
+    // The layout is checked with the real font before anything is drawn: a collision fails the run.
+    const auto collisions = Art::findLayoutCollisions();
+    for (const auto& c : collisions)
+        std::cerr << "layout: " << c << "\n";
+    if (! collisions.empty())
+    {
+        std::cerr << collisions.size() << " layout collision(s); nothing written\n";
+        return 1;
+    }
+    if (checkOnly)
+    {
+        std::cout << "layout: no collisions\n";
+        return 0;
+    }
 
     const Colour lowPassLit (0xff63f07c), lowPassUnlit (0xff2c5a36);
     const Colour highPassLit (0xffff9a2e), highPassUnlit (0xff6e7075);
@@ -462,8 +482,8 @@ int main (int argc, char** argv)
     images[Id::keyCompare]        = compareKey();
     images[Id::keyCopy]           = copyKey();
     images[Id::keyTheme]          = themeKey();
-    images[Id::labelMeterIn]      = meterLabel ("IN", 52.0f);
-    images[Id::labelMeterOut]     = meterLabel ("OUT", 6.5f);
+    images[Id::labelMeterIn]      = meterLabel ("IN");
+    images[Id::labelMeterOut]     = meterLabel ("OUT");
     images[Id::tagSize]           = sizeTag();
     images[Id::keyMenu]           = menuKey();
     images[Id::iconSave]          = floppy (false);
