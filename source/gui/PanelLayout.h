@@ -64,9 +64,9 @@ namespace PanelLayout
     constexpr int numFrequencySteps = 7;
     constexpr int numGainSteps = 11;
     constexpr float frequencyMarkSpacing = 0.785398163f;   // 45 degrees: 270 degrees in all
-    constexpr float gainMarkSpacing = 0.523598776f;        // 30 degrees: 300 degrees in all
+    constexpr float gainMarkSpacing = 0.506145483f;        // 29 degrees: 290 degrees in all
     constexpr float frequencyLabelRadius = 33.5f, frequencyLabelWidening = 5.0f;   // design units
-    constexpr float gainLabelRadius = 34.0f, gainLabelWidening = 5.0f;
+    constexpr float gainLabelRadius = 35.0f, gainLabelWidening = 2.0f;
 
     constexpr float frequencyStepWidth = 25.0f, frequencyStepHeight = 20.0f;
     constexpr float gainStepWidth = 16.0f, gainStepHeight = 12.0f, gainCentreStepHeight = 12.0f;
@@ -105,7 +105,7 @@ namespace PanelLayout
     // and height: below the knob's lowest labels and clear of the plate's print under the control.
     struct Fractions { float x, y, w, h; };
     constexpr Fractions continuousReadout { 0.21f, 0.65f, 0.58f, 0.15f };
-    constexpr Fractions gainReadout       { 0.12f, 0.88f, 0.76f, 0.12f };
+    constexpr Fractions gainReadout       { 0.12f, 0.85f, 0.76f, 0.15f };
 
     // The meter's two windows inside its bounds (fractions of its width and height): the output
     // level above, the input level below, both clear of the filter grids' frame.
@@ -115,6 +115,11 @@ namespace PanelLayout
     // The windows of the lever masks through which presses reach the levers.
     constexpr Fractions shapeLeverOpening     { 0.27f, 0.26f, 0.48f, 0.33f };
     constexpr Fractions gainRangeLeverOpening { 0.42f, 0.3f, 0.4f, 0.36f };
+
+    // The window's resize grip sits in the bottom-right corner, this many pixels square at any
+    // size; the size tag's artwork ends left of it.
+    constexpr int resizeGripSize = 9;
+    constexpr Fractions sizeTagArtwork { 0.0f, 0.0f, 0.74f, 1.0f };
 
     Rect fractionOf (Rect area, Fractions f);
     juce::Rectangle<int> fractionOf (juce::Rectangle<int> area, Fractions f);

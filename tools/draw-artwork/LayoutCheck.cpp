@@ -15,7 +15,7 @@ namespace Art
         constexpr float u = (float) L::pixelsPerUnit;
         Rectangle<float> px (L::Rect r) { return { r.x * u, r.y * u, r.w * u, r.h * u }; }
 
-        enum class Kind { text, readout, meterWindow, gridFrame, knobTicks, knobSkirt, artwork, clickTarget };
+        enum class Kind { text, readout, meterWindow, gridFrame, knobTicks, knobSkirt, artwork, clickTarget, resizeGrip };
 
         const char* nameOf (Kind k)
         {
@@ -29,6 +29,7 @@ namespace Art
                 case Kind::knobSkirt:   return "knob";
                 case Kind::artwork:     return "control artwork";
                 case Kind::clickTarget: return "click target";
+                case Kind::resizeGrip:  return "resize grip";
             }
             return "";
         }
@@ -59,7 +60,8 @@ namespace Art
                 || pair (Kind::readout, Kind::clickTarget) || pair (Kind::readout, Kind::artwork) || pair (Kind::readout, Kind::readout)
                 || pair (Kind::meterWindow, Kind::gridFrame) || pair (Kind::meterWindow, Kind::artwork)
                 || pair (Kind::clickTarget, Kind::clickTarget) || pair (Kind::clickTarget, Kind::knobSkirt)
-                || pair (Kind::readout, Kind::knobSkirt);
+                || pair (Kind::readout, Kind::knobSkirt)
+                || pair (Kind::resizeGrip, Kind::text) || pair (Kind::resizeGrip, Kind::artwork) || pair (Kind::resizeGrip, Kind::clickTarget);
         }
 
         bool circleHitsRect (Point<float> c, float r, Rectangle<float> rect)
@@ -151,7 +153,7 @@ namespace Art
                 { L::highPassSlider, "highPass" }, { L::lowPassSlider, "lowPass" },
                 { L::meterModeOutButton, "meterModeOut" }, { L::meterModeInButton, "meterModeIn" },
                 { L::compareButton, "compare" }, { L::copyButton, "copy" }, { L::boostEngineButton, "boostEngine" },
-                { L::oversamplingButton, "oversampling" }, { L::themeButton, "theme" }, { L::sizeButton, "size" },
+                { L::oversamplingButton, "oversampling" }, { L::themeButton, "theme" },
                 { L::presetBar, "presetBar" }, { L::menuButton, "menu" } };
             for (const auto& [rect, name] : controls)
             {
@@ -160,6 +162,16 @@ namespace Art
                 if (! printedLegendKey)   // the meter mode keys are printed legends, checked as text
                     items.push_back ({ Kind::artwork, "image", name, px (rect) });
             }
+            // The size tag: what shows of it is what takes its presses; the window's resize grip
+            // (always on top, the same size in pixels at any window size) keeps clear of it at the
+            // default size, where it is largest in proportion.
+            const auto tag = px (L::fractionOf (L::sizeButton, L::sizeTagArtwork));
+            items.push_back ({ Kind::clickTarget, "tag", "size", tag });
+            items.push_back ({ Kind::artwork, "image", "size", tag });
+            const float grip = (float) L::resizeGripSize;
+            items.push_back ({ Kind::resizeGrip, "corner", "editor",
+                               px (L::Rect { L::designWidth - grip, L::designHeight - grip, grip, grip }) });
+
             // The lamps: a round bezel in the upper part of the image, the legend printed below.
             for (const auto& [rect, name] : { std::pair<L::Rect, const char*> { L::inOutButton, "inOut" }, { L::polarityButton, "polarity" } })
             {

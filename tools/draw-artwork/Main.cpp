@@ -176,13 +176,15 @@ namespace
         {
             Art::paintKeyBody (g, keyArea (64));
             const bool lit = frame % 2 == 1;
-            const String target = frame < 2 ? "B" : "A";
-            auto arrow = arrowPath ({ 13.0f, 18.5f }, { 33.0f, 18.5f }, 7.0f);
+            // "A->B" while A is active (the key copies A into B), "B->A" while B is.
+            const String source = frame < 2 ? "A" : "B", target = frame < 2 ? "B" : "A";
+            auto arrow = arrowPath ({ 21.0f, 18.5f }, { 42.0f, 18.5f }, 7.0f);
             if (lit)
                 Art::glow (g, arrow, Art::keyInk (true).withAlpha (0.5f), 4);
             g.setColour (Art::keyInk (lit));
             g.fillPath (arrow);
-            Art::paintGlowText (g, target, { 44.0f, 18.5f }, 16.0f, lit);
+            Art::paintGlowText (g, source, { 13.0f, 18.5f }, 16.0f, lit);
+            Art::paintGlowText (g, target, { 51.0f, 18.5f }, 16.0f, lit);
         });
     }
 
@@ -218,20 +220,21 @@ namespace
     {
         return Art::strip (50, 24, 2, [] (Graphics& g, int frame)
         {
-            // The left edge is slanted along x + y = height: presses left of it do not count.
+            // The left edge is slanted along x + y = height: presses left of it do not count. The
+            // tag ends at 37 of 50 pixels, leaving the corner to the window's resize grip.
             Path tag;
             tag.startNewSubPath (24.0f, 1.0f);
-            tag.lineTo (49.0f, 1.0f);
-            tag.lineTo (49.0f, 23.0f);
+            tag.lineTo (36.5f, 1.0f);
+            tag.lineTo (36.5f, 23.0f);
             tag.lineTo (2.0f, 23.0f);
             tag.closeSubPath();
             const bool lit = frame == 1;
-            g.setGradientFill (ColourGradient (lit ? Colour (0xfff7f7f4) : Colour (0xff77797d), 0, 1,
-                                               lit ? Colour (0xffc9cac6) : Colour (0xff4d4f52), 0, 23, false));
+            g.setGradientFill (ColourGradient (lit ? Colour (0xfff7f7f4) : Colour (0xff8a8c90), 0, 1,
+                                               lit ? Colour (0xffc9cac6) : Colour (0xff56585c), 0, 23, false));
             g.fillPath (tag);
             g.setColour (Colours::black.withAlpha (0.6f));
             g.strokePath (tag, PathStrokeType (1.0f));
-            Art::drawCentredText (g, "S", { 34.0f, 12.5f }, 15.0f, lit ? Colour (0xff141414) : Colour (0xffdedede));
+            Art::drawCentredText (g, "S", { 26.0f, 12.5f }, 17.0f, lit ? Colour (0xff141414) : Colour (0xfff0f0f0));
         });
     }
 
@@ -282,6 +285,17 @@ namespace
                 g.setColour (ink);
                 for (int i = 0; i < 3; ++i)
                     g.fillRect (label.getX() + 2, label.getY() + 2.5f + (float) i * 3.2f, label.getWidth() - 4, 1.3f);
+
+                // Save as: a plus badge on the disk's corner (a new preset), so the two keys differ
+                // at a glance even at the default size.
+                const Point<float> c (body.getRight() + 3.0f, body.getBottom() - 6.0f);
+                Path badge;
+                badge.addEllipse (c.x - 9.0f, c.y - 9.0f, 18.0f, 18.0f);
+                g.setColour (Colour (0xff16171a));
+                g.fillPath (badge);
+                g.setColour (lit ? ink : Colour (0xffe0e1e3));
+                g.fillRoundedRectangle (c.x - 6.0f, c.y - 1.6f, 12.0f, 3.2f, 1.0f);
+                g.fillRoundedRectangle (c.x - 1.6f, c.y - 6.0f, 3.2f, 12.0f, 1.0f);
             }
         });
     }
@@ -290,15 +304,16 @@ namespace
     {
         return Art::strip (22, 38, 2, [=] (Graphics& g, int frame)
         {
+            // As large as the frame allows, and bright enough to be found against the dark bar.
             Path p;
             if (left)
-                p.addTriangle (6.0f, 19.0f, 16.0f, 10.0f, 16.0f, 28.0f);
+                p.addTriangle (2.5f, 19.0f, 19.5f, 6.0f, 19.5f, 32.0f);
             else
-                p.addTriangle (16.0f, 19.0f, 6.0f, 10.0f, 6.0f, 28.0f);
+                p.addTriangle (19.5f, 19.0f, 2.5f, 6.0f, 2.5f, 32.0f);
             Art::dropShadow (g, p, Colours::black, 2, { 0, 1 });
             if (frame == 1)
                 Art::glow (g, p, Art::keyInk (true).withAlpha (0.4f), 3);
-            g.setColour (Art::keyInk (frame == 1));
+            g.setColour (frame == 1 ? Art::keyInk (true) : Colour (0xffd4d5d8));
             g.fillPath (p);
         });
     }
