@@ -59,13 +59,13 @@ namespace PanelLayout
         return { knob.x + stepKx (kind, step) * knob.w, knob.y + stepKy (kind, step) * knob.h, size.x, size.y };
     }
 
-    juce::Rectangle<int> stepButtonBounds (juce::Rectangle<int> knobBounds, StepKind kind, int step,
-                                           int buttonWidth, int buttonHeight)
+    juce::Rectangle<int> stepButtonPixels (Rect knob, StepKind kind, int step, int panelWidth, int panelHeight)
     {
-        step = juce::jlimit (0, stepCount (kind) - 1, step);
-        const float x = (float) knobBounds.getX() + stepKx (kind, step) * (float) knobBounds.getWidth();
-        const float y = (float) knobBounds.getY() + stepKy (kind, step) * (float) knobBounds.getHeight();
-        return { (int) x, (int) y, buttonWidth, buttonHeight };
+        const auto r = stepButtonRect (knob, kind, step);
+        const float sx = (float) panelWidth / designWidth, sy = (float) panelHeight / designHeight;
+        const int w = (int) (r.w * sx), h = (int) (r.h * sy);
+        const auto centre = juce::Point<float> ((r.x + r.w * 0.5f) * sx, (r.y + r.h * 0.5f) * sy);
+        return { juce::roundToInt (centre.x - (float) w * 0.5f), juce::roundToInt (centre.y - (float) h * 0.5f), w, h };
     }
 
     juce::Point<float> knobFaceCentre (Rect knob, StepKind kind)

@@ -86,10 +86,10 @@ namespace PanelLayout
     // Design-unit rectangle of step button i around a knob with the given design bounds.
     Rect stepButtonRect (Rect knob, StepKind kind, int step);
 
-    // Pixel bounds of step button i for a knob placed at the given pixel bounds, with the button
-    // size already scaled to pixels: the editor's placement (truncating, as the layout does).
-    juce::Rectangle<int> stepButtonBounds (juce::Rectangle<int> knobBounds, StepKind kind, int step,
-                                           int buttonWidth, int buttonHeight);
+    // Pixel bounds of step button i of a knob with the given design bounds, in a panel of the given
+    // size: centred on the label's scaled centre (rounded), the size scaled and truncated, so the
+    // target stays on its label whatever the knob's own rounding.
+    juce::Rectangle<int> stepButtonPixels (Rect knob, StepKind kind, int step, int panelWidth, int panelHeight);
 
     // Where a knob's face is centred inside its control, in design units relative to the control's
     // top-left corner: frequency knobs fill their square, the taller knobs keep their face at the

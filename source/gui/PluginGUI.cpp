@@ -332,23 +332,23 @@ void PluginGUI::resized()
     placeButton (meterModeInButton, meterModeInLAF, px (L::meterModeInButton));
 }
 
+// The step buttons are placed from the design: each is centred on its printed label.
 void PluginGUI::setFreqButtonsPos (juce::Component& knob, juce::OwnedArray<juce::ToggleButton>& buttonArray)
 {
-    const int w = (int) (L::frequencyStepWidth * (float) getWidth() / L::designWidth);
-    const int h = (int) (L::frequencyStepHeight * (float) getHeight() / L::designHeight);
-    for (int i = 0; i < buttonArray.size(); ++i)
-        buttonArray[i]->setBounds (L::stepButtonBounds (knob.getBounds(), L::StepKind::frequency, i, w, h));
+    const juce::Component* knobs[4] { &lowFreqSlider, &lowMidFreqSlider, &midHighFreqSlider, &highFreqSlider };
+    for (size_t band = 0; band < 4; ++band)
+        if (knobs[band] == &knob)
+            for (int i = 0; i < buttonArray.size(); ++i)
+                buttonArray[i]->setBounds (L::stepButtonPixels (L::frequencyKnobs[band], L::StepKind::frequency, i, getWidth(), getHeight()));
 }
 
 void PluginGUI::setGainButtonsPos (juce::Component& knob, juce::OwnedArray<juce::ToggleButton>& buttonArray)
 {
-    const int w = (int) (L::gainStepWidth * (float) getWidth() / L::designWidth);
-    for (int i = 0; i < buttonArray.size(); ++i)
-    {
-        const float designH = i == L::gainCentreStep ? L::gainCentreStepHeight : L::gainStepHeight;
-        const int h = (int) (designH * (float) getHeight() / L::designHeight);
-        buttonArray[i]->setBounds (L::stepButtonBounds (knob.getBounds(), L::StepKind::gain, i, w, h));
-    }
+    const juce::Component* knobs[4] { &lowGainSlider, &lowMidGainSlider, &midHighGainSlider, &highGainSlider };
+    for (size_t band = 0; band < 4; ++band)
+        if (knobs[band] == &knob)
+            for (int i = 0; i < buttonArray.size(); ++i)
+                buttonArray[i]->setBounds (L::stepButtonPixels (L::gainKnobs[band], L::StepKind::gain, i, getWidth(), getHeight()));
 }
 
 //==============================================================================
