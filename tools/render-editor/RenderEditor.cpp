@@ -279,7 +279,16 @@ int main (int argc, char** argv)
             for (auto* slider : { &editor->gui.biasSlider, &editor->gui.outputSlider, &editor->gui.highGainSlider, &editor->gui.lowMidGainSlider })
                 for (auto* child : slider->getChildren())
                     if (auto* label = dynamic_cast<juce::Label*> (child))
+                    {
                         label->setAlpha (1.0f);
+                        // A value being typed into the output's read-out.
+                        if (slider == &editor->gui.outputSlider)
+                        {
+                            label->showEditor();
+                            if (auto* entry = label->getCurrentTextEditor())
+                                entry->setText ("-3.5", false);
+                        }
+                    }
             write (snapshot (*editor), "editor-readouts.png");
             closeEditor (p, editor);
 
