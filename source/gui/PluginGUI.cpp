@@ -204,7 +204,7 @@ void PluginGUI::setTooltips()
     themeButton.setTooltip ("Panel look: the new or the old plate");
     sizeButton.setTooltip ("S (size): stores this window size; the plug-in opens at it");
     oversamplingButton.setTooltip ("Runs the bands at twice the rate (at 88.2 kHz and above; below that they always do)");
-    boostEngineButton.setTooltip ("The bands' gain drift: staircase = in steps, ramp = smooth");
+    boostEngineButton.setTooltip ("The bands' gain drift: in steps (STEP) or smoothly (SMOOTH)");
     meterModeInButton.setTooltip ("Meters: click to switch between RMS and peak levels");
     meterModeOutButton.setTooltip ("Meters: click to switch between RMS and peak levels");
 

@@ -65,7 +65,9 @@ TEST (ArtworkMarks, MarksAreEvenlySpacedSymmetricAndUnderTheirTargets)
             EXPECT_NEAR (target.y + target.h * 0.5f, at.y, 1.0e-3f) << knob.name << " step " << step;
 
             if (knob.gain)
+            {
                 EXPECT_EQ (m["label"].toString(), gains[step]);
+            }
         }
 
         // Evenly spaced, and symmetric about the vertical with the middle step at twelve o'clock.
@@ -74,8 +76,10 @@ TEST (ArtworkMarks, MarksAreEvenlySpacedSymmetricAndUnderTheirTargets)
         for (int i = 0; i < steps; ++i)
         {
             if (i > 0)
+            {
                 EXPECT_NEAR (juce::radiansToDegrees (angles[(size_t) i] - angles[(size_t) i - 1]), juce::radiansToDegrees (spacing), 0.01)
                     << knob.name << " step " << i;
+            }
             EXPECT_NEAR (juce::radiansToDegrees (angles[(size_t) i] + angles[(size_t) (steps - 1 - i)]), 0.0, 0.01) << knob.name << " step " << i;
         }
         EXPECT_NEAR (angles[(size_t) steps / 2], 0.0, 1.0e-6) << knob.name;

@@ -126,33 +126,22 @@ namespace
         return p;
     }
 
+    // The drift key says what it does: the bands' gain drifts in steps (orange) or smoothly (green).
     Image boostKey()
     {
         return Art::strip (48, 38, 2, [] (Graphics& g, int frame)
         {
             Art::paintKeyBody (g, keyArea (48));
-            Path p;
             const Colour ink = frame == 0 ? Colour (0xffff9a2e) : Colour (0xff6dff7e);
-            if (frame == 0)
-            {
-                // Staircase: the drift moves in steps.
-                p.startNewSubPath (12, 27);
-                for (int s = 0; s < 4; ++s)
-                {
-                    p.lineTo (12.0f + (float) s * 6.5f, 27.0f - (float) s * 4.5f);
-                    p.lineTo (12.0f + (float) (s + 1) * 6.5f, 27.0f - (float) s * 4.5f);
-                }
-            }
-            else
-            {
-                p.startNewSubPath (12, 27);
-                p.lineTo (38, 11);
-            }
-            Path stroke;
-            PathStrokeType (2.0f, PathStrokeType::mitered, PathStrokeType::square).createStrokedPath (stroke, p);
-            Art::glow (g, stroke, ink.withAlpha (0.5f), 4);
+            const String word = frame == 0 ? "STEP" : "SMOOTH";
+            const Point<float> centre (24.0f, 18.5f);
+            const float height = 15.0f, scale = frame == 0 ? 0.9f : 0.72f;
+            auto glyphs = Art::centredGlyphs (word, centre, height, scale);
+            Path text;
+            glyphs.createPath (text);
+            Art::glow (g, text, ink.withAlpha (0.45f), 4);
             g.setColour (ink);
-            g.fillPath (stroke);
+            g.fillPath (text);
         });
     }
 
