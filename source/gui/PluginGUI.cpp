@@ -152,13 +152,18 @@ void PluginGUI::setTooltips()
         return parameter != nullptr ? parameter->getName (64) : id;
     };
 
+   #if JUCE_MAC
+    const juce::String silence ("hold Command+Option over a band's knobs to hear it flat");
+   #else
+    const juce::String silence ("hold Ctrl+Alt over a band's knobs to hear it flat");
+   #endif
     const juce::String fine ("Drag to set; Ctrl-drag or right-drag for fine steps");
     biasSlider.setTooltip (fine + "; click the value to type one");
     outputSlider.setTooltip (fine + "; click the value to type one");
     for (auto* knob : { &lowFreqSlider, &lowMidFreqSlider, &midHighFreqSlider, &highFreqSlider })
-        knob->setTooltip ("Drag, or click a printed frequency; hold Ctrl+Alt over a band's knobs to hear it flat");
+        knob->setTooltip ("Drag, or click a printed frequency; " + silence);
     for (auto* knob : { &lowGainSlider, &lowMidGainSlider, &midHighGainSlider, &highGainSlider })
-        knob->setTooltip ("Drag, or click a printed gain; hold Ctrl+Alt over a band's knobs to hear it flat");
+        knob->setTooltip ("Drag, or click a printed gain; " + silence);
     lowPassSlider.setTooltip ("Click a button to set the low-pass; click the lit one to switch it off");
     highPassSlider.setTooltip ("Click a button to set the high-pass; click the lit one to switch it off");
     for (auto* lever : { &lowShapeSlider, &highShapeSlider })

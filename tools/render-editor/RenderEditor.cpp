@@ -292,6 +292,20 @@ int main (int argc, char** argv)
             write (snapshot (*editor), "editor-readouts.png");
             closeEditor (p, editor);
 
+            // The tooltip of the low band's frequency knob, as it shows under the pointer.
+            editor = openEditor (p, 686);
+            play (p, groove, rate, 300);
+            {
+                auto& knob = editor->gui.lowFreqSlider;
+                const auto at = knob.getScreenPosition() + juce::Point<int> (knob.getWidth() / 2, knob.getHeight() / 2);
+                snapshot (*editor);
+                // Taken at once: with no real pointer over the knob, the window's timer would hide the tip.
+                editor->tooltipWindow.displayTip (at, editor->tooltipWindow.getTipFor (knob));
+                write (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), "editor-tooltip.png");
+                editor->tooltipWindow.hideTip();
+            }
+            closeEditor (p, editor);
+
             editor = openEditor (p, 1373);
             play (p, groove, rate, 300);
             write (clickTargets (*editor), "editor-click-targets.png");
