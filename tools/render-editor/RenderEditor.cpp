@@ -225,12 +225,12 @@ int main (int argc, char** argv)
                 ok &= writePng (image, outFolder.getChildFile (name));
             };
 
-            // A fresh state with a signal playing, at the default size.
+            // A fresh state with a signal playing, at the default size: the about window over it.
             auto editor = openEditor (p, 686);
             editor->timerCallback (PluginEditor::aboutTimer);
             editor->gui.timerCallback (PluginGUI::refreshTimer);
             play (p, groove, rate, 1500);
-            write (snapshot (*editor), "editor-new-theme.png");
+            snapshot (*editor);
 
             editor->handleMenuResult (PluginEditor::aboutItem);
             editor->timerCallback (PluginEditor::aboutTimer);
