@@ -46,6 +46,9 @@ file (GLOB KESTRIN_RESOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/source/gui/resources/*.png"
     "${CMAKE_CURRENT_SOURCE_DIR}/source/gui/resources/*.ttf")
 if (KESTRIN_RESOURCES)
+    # The framework's binary-data step depends only on its list of files, not on their contents: a
+    # redrawn image re-runs the configuration, which rewrites that list, so the embedded copy follows.
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KESTRIN_RESOURCES})
     juce_add_binary_data (KestrinBinaryData HEADER_NAME BinaryData.h NAMESPACE BinaryData SOURCES ${KESTRIN_RESOURCES})
     set_target_properties (KestrinBinaryData PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_link_libraries (Kestrin PRIVATE KestrinBinaryData)

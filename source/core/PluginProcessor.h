@@ -195,6 +195,10 @@ public:
     // The sample rate of the last preparation (the editor shows the OS key from 88.2 kHz up).
     double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
 
+    // Whether a host (or a preset load) has prepared the processor at least once: until then no
+    // level has been measured, and the editor's meters show their floor.
+    bool hasBeenPrepared() const noexcept { return preparedOnce.load(); }
+
 private:
     // Sets a band to 0 dB at once (a band section switched off).
     void silenceBand (int band);
@@ -224,6 +228,7 @@ private:
     std::atomic<int> pendingBandActions[4] {};
     std::atomic<bool> bandsAtTwiceTheRate { true };
     std::atomic<double> preparedSampleRate { 44100.0 };
+    std::atomic<bool> preparedOnce { false };
 
     // Render buffers, sized in prepareToPlay.
     juce::AudioBuffer<double> doubleBuffer, dryBuffer;

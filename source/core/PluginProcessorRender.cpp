@@ -89,6 +89,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     const auto inputChannels = input != nullptr ? input->getNumberOfChannels() : 0;
     workingSpec = { sampleRate, (juce::uint32) blockSize, (juce::uint32) inputChannels };
     preparedSampleRate = sampleRate;
+    preparedOnce = true;
     meteredInputChannels = inputChannels;
     totalInputChannels = getTotalNumInputChannels();
 

@@ -63,6 +63,25 @@ TEST_F (EditorShell, TheSizeKeyStoresTheSizeForTheNextEditor)
     EXPECT_EQ (editor->getHeight(), 1000);
 }
 
+TEST_F (EditorShell, TheResizeGripKeepsClearOfTheSizeTag)
+{
+    // At every size the grip sits in the very corner and a press on the tag's "S" reaches the tag.
+    for (const int height : { 686, 1000, 1373 })
+    {
+        processor->setEXTRAState (height, Globals::pWindowHeight, Globals::pEXTRATree);
+        openEditor();
+        ASSERT_NE (editor->resizeGrip, nullptr);
+        const auto grip = editor->resizeGrip->getBounds();
+        EXPECT_EQ (grip.getBottomRight(), editor->getLocalBounds().getBottomRight()) << height;
+        EXPECT_TRUE (editor->resizeGrip->isVisible());
+
+        const auto tag = gui().sizeButton.getBounds();
+        const auto letter = juce::Point<int> (tag.getX() + (int) (0.52f * (float) tag.getWidth()), tag.getCentreY());
+        EXPECT_FALSE (grip.contains (letter)) << height;
+        EXPECT_EQ (gui().getComponentAt (letter), &gui().sizeButton) << height;
+    }
+}
+
 TEST_F (EditorShell, SetDefaultSizeWritesTheDesignSizeFirstThenTheCurrentSize)
 {
     const auto defaultPreset = presetFolder.getChildFile ("Default" + Globals::PresetExtention);
