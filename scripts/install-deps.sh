@@ -12,4 +12,5 @@ $SUDO apt-get install -y --no-install-recommends \
   libflac-dev libvorbis-dev libogg-dev libcurl4-openssl-dev \
   xvfb xauth x11-utils lilv-utils lv2-dev sordi sox \
   clang libclang-rt-14-dev libbenchmark-dev libgtest-dev liblilv-dev \
-  fonts-dejavu-core python3
+  fonts-dejavu-core python3 \
+  jackd2 libjack-jackd2-dev jalv
