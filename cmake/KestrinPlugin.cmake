@@ -40,6 +40,9 @@ target_sources (Kestrin PRIVATE ${KESTRIN_SOURCES})
 if (TARGET Kestrin_Standalone)
     file (GLOB KESTRIN_STANDALONE_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/*.cpp")
     target_sources (Kestrin_Standalone PRIVATE ${KESTRIN_STANDALONE_SOURCES})
+    if (UNIX AND NOT APPLE)
+        target_link_libraries (Kestrin_Standalone PRIVATE X11)   # the window manager's work area
+    endif()
 endif()
 target_include_directories (Kestrin PUBLIC
     "${CMAKE_CURRENT_SOURCE_DIR}/source"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the Standalone application, on its first start, against a running JACK server on a small
-# screen (run it under scripts/with-dummy-jack.sh and xvfb-run with a 1024 × 600 screen): it plays
+# screen (run it under scripts/with-dummy-jack.sh and xvfb-run with a 1024 × 600 screen and -noreset,
+# so that the root properties set here outlive the clients that set them): it plays
 # through JACK (its ports appear) and its window fits the work area a 40-pixel panel leaves.
 # Usage: scripts/check-standalone-jack.sh <Standalone executable>
 set -euo pipefail
+[ -z "${TRACE:-}" ] || set -x
 app=$1
 home=$(mktemp -d)
 log="$home/standalone.log"
@@ -19,17 +21,23 @@ read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/{w=$2} /Height:/{h=$
 work_h=$((screen_h - 40))
 xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0,0,$screen_w,$work_h"
 
+# The top-level window's geometry "width height x y", from the window tree.
+geometry() {
+    xwininfo -root -tree 2>/dev/null | awk '/"Kestrin": \(/ { for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9]+x[0-9]+[+-]/) {
+        split ($i, g, /[x+]/); print g[1], g[2], g[3], g[4]; exit } }'
+}
+
 HOME="$home" XDG_CONFIG_HOME="$home/.config" "$app" > "$log" 2>&1 &
 pid=$!
 
 for _ in $(seq 1 80); do
     kill -0 "$pid" 2>/dev/null || fail "the Standalone application exited"
-    if xwininfo -name Kestrin > /dev/null 2>&1 && jack_lsp 2>/dev/null | grep -q '^Kestrin:'; then
+    if [ -n "$(geometry)" ] && jack_lsp 2>/dev/null | grep -q '^Kestrin:'; then
         break
     fi
     sleep 0.25
 done
-xwininfo -name Kestrin > /dev/null 2>&1 || fail "no Kestrin window appeared"
+[ -n "$(geometry)" ] || fail "no Kestrin window appeared"
 ports=$(jack_lsp 2>/dev/null | grep '^Kestrin:' || true)
 [ -n "$ports" ] || fail "the Standalone application did not open the JACK server"
 inputs=$(jack_lsp -p 2>/dev/null | grep -A1 '^Kestrin:' | grep -c 'input' || true)
@@ -38,7 +46,7 @@ outputs=$(jack_lsp -p 2>/dev/null | grep -A1 '^Kestrin:' | grep -c 'output' || t
 
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the Standalone application exited while playing"
-read -r y h < <(xwininfo -name Kestrin | awk '/Absolute upper-left Y:/{y=$4} /Height:/{h=$2} END{print y, h}')
+read -r w h x y < <(geometry)
 [ "$y" -ge 0 ] && [ $((y + h)) -le "$work_h" ] || fail "the window (y $y, height $h) does not fit the work area of height $work_h"
 
 echo "the Standalone plays through JACK ($(tr '\n' ' ' <<<"$ports")) in a window of height $h within $work_h"

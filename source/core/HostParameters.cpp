@@ -29,6 +29,13 @@ void HostValueEcho::announceAll() noexcept
     pending.store (~juce::uint64 { 0 });
 }
 
+void HostValueEcho::tick()
+{
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2 && ++ticks % 10 == 0)
+        announceAll();
+    flush();
+}
+
 void HostValueEcho::flush()
 {
     const auto marked = pending.exchange (0);

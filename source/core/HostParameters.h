@@ -28,6 +28,12 @@ public:
     // values the plug-in announces (JUCE's LV2 wrapper does not answer a host's patch:Get).
     void announceAll() noexcept;
 
+    // Message thread, every 50 ms (the processor's meter timer): flushes, and for an LV2 host
+    // announces every value twice a second. JUCE's LV2 wrapper takes a host's value to the nearest
+    // step before the parameter sees it (and drops it when that step is the current one), so the
+    // plug-in cannot tell when an LV2 host holds a value between steps; the announcement corrects it.
+    void tick();
+
     // Message thread (or, for LV2, a host thread that is not the audio thread): sends the marked
     // parameters' values to the host through the wrapper's listeners.
     void flush();
@@ -38,6 +44,7 @@ private:
     juce::AudioProcessor& processor;
     const juce::Thread::ThreadID homeThread;
     std::atomic<juce::uint64> pending { 0 };
+    int ticks = 0;
 };
 
 // A host's raw value reaches a parameter through setValueNotifyingHost, which hands it to the

@@ -7,6 +7,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "ScreenWorkArea.h"
 #include "WindowFit.h"
 
 namespace
@@ -163,7 +164,10 @@ namespace
             if (display == nullptr)
                 return;
 
-            const auto work = display->userArea;
+            auto work = display->userArea;
+            const auto managed = windowManagerWorkArea().getIntersection (work);
+            if (! managed.isEmpty())
+                work = managed;
             const auto border = getContentComponentBorder();
             frame->fitInto ({ work.getWidth() - border.getLeftAndRight(), work.getHeight() - border.getTopAndBottom() });
 

@@ -99,13 +99,14 @@ namespace
 
     // Lets a host setting reach the plug-in and the plug-in's answer reach the host: the VST3
     // host's edit controller is updated on the message thread; an LV2 plug-in takes a value with
-    // the next block and answers in the block after its meter timer ran.
+    // the next block and announces its values twice a second, in the block after that.
     void settle (juce::AudioPluginInstance& plugin)
     {
-        for (int round = 0; round < 3; ++round)
+        const bool lv2 = plugin.getPluginDescription().pluginFormatName == "LV2";
+        for (int round = 0; round < (lv2 ? 8 : 3); ++round)
         {
             render (plugin, round, 256, 256, 44100.0);
-            pumpMessages (70);
+            pumpMessages (lv2 ? 100 : 70);
         }
     }
 }
