@@ -38,14 +38,14 @@ for _ in $(seq 1 80); do
     sleep 0.25
 done
 [ -n "$(geometry)" ] || fail "no Kestrin window appeared"
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "the Standalone application exited while playing"
 ports=$(jack_lsp 2>/dev/null | grep '^Kestrin:' || true)
 [ -n "$ports" ] || fail "the Standalone application did not open the JACK server"
 inputs=$(jack_lsp -p 2>/dev/null | grep -A1 '^Kestrin:' | grep -c 'input' || true)
 outputs=$(jack_lsp -p 2>/dev/null | grep -A1 '^Kestrin:' | grep -c 'output' || true)
 [ "$inputs" -eq 2 ] && [ "$outputs" -eq 2 ] || fail "expected two JACK inputs and two outputs: $(tr '\n' ' ' <<<"$ports")"
 
-sleep 1
-kill -0 "$pid" 2>/dev/null || fail "the Standalone application exited while playing"
 read -r w h x y < <(geometry)
 [ "$y" -ge 0 ] && [ $((y + h)) -le "$work_h" ] || fail "the window (y $y, height $h) does not fit the work area of height $work_h"
 
