@@ -84,7 +84,9 @@ namespace
     };
 
     //==============================================================================
-    class StandaloneWindow : public juce::DocumentWindow
+    // The framework mutes the audio input on a first start, against feedback from a microphone; a
+    // button in the title bar says so and unmutes it.
+    class StandaloneWindow : public juce::DocumentWindow, private juce::Value::Listener
     {
     public:
         StandaloneWindow (const juce::String& title, juce::PropertySet* settings)
@@ -103,11 +105,18 @@ namespace
             if (firstStart)
                 preferRunningJackServer();
 
+            inputMuted.referTo (holder->getMuteInputValue());
+            inputMuted.addListener (this);
+            juce::Component::addChildComponent (unmuteButton);
+            unmuteButton.onClick = [this] { inputMuted = false; };
+            valueChanged (inputMuted);
+
             showEditor();
         }
 
         ~StandaloneWindow() override
         {
+            inputMuted.removeListener (this);
             if (auto* props = holder->settings.get())
             {
                 props->setValue ("windowX", getX());
@@ -129,11 +138,14 @@ namespace
         {
             DocumentWindow::resized();
             optionsButton.setBounds (8, 6, 60, getTitleBarHeight() - 8);
+            unmuteButton.setBounds (72, 6, 92, getTitleBarHeight() - 8);
         }
 
         juce::StandalonePluginHolder& getHolder() { return *holder; }
 
     private:
+        void valueChanged (juce::Value&) override { unmuteButton.setVisible ((bool) inputMuted.getValue()); }
+
         // JACK lists devices only while a server runs: then it is what the studio plays through.
         void preferRunningJackServer()
         {
@@ -203,6 +215,8 @@ namespace
         }
 
         juce::TextButton optionsButton { "Options" };
+        juce::TextButton unmuteButton { "Unmute input" };
+        juce::Value inputMuted;
         std::unique_ptr<juce::StandalonePluginHolder> holder;
         std::unique_ptr<EditorFrame> frame;
     };
