@@ -2,6 +2,8 @@
 #include "PluginProcessor.h"
 #include "ProcessorTestSupport.h"
 
+#include <thread>
+
 // What the parameters tell a host: which are stepped, their texts per step, and the value a
 // parameter really took when a host set one between its steps.
 namespace
@@ -15,6 +17,15 @@ namespace
     };
 
     void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+
+    // A processor as the given plug-in wrapper creates it.
+    std::unique_ptr<PluginProcessor> createAs (juce::AudioProcessor::WrapperType type)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        auto p = std::make_unique<PluginProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        return p;
+    }
 }
 
 TEST (HostParameters, SteppedControlsAreDiscreteWithOneTextPerStep)
@@ -88,5 +99,67 @@ TEST (HostParameters, AValueBetweenStepsIsAnsweredWithTheStepTaken)
             EXPECT_EQ (ear.heard.back().second, param->getValue()) << c.id;
         }
     }
+    p.removeListener (&ear);
+}
+
+// As a VST3 host sees it: automation the host plays from the audio thread is its own curve and is
+// not answered; a value it sets from its message thread is.
+TEST (HostParameters, AVst3HostsAudioThreadAutomationIsNotAnswered)
+{
+    auto processor = createAs (juce::AudioProcessor::wrapperType_VST3);
+    auto& p = *processor;
+    ASSERT_EQ (p.wrapperType, juce::AudioProcessor::wrapperType_VST3);
+    HostEar ear;
+    p.addListener (&ear);
+    auto* param = p.apvts.getParameter (PluginProcessor::pEqLFreqSlider);
+
+    std::thread audio ([param] { param->setValueNotifyingHost (0.37f); });
+    audio.join();
+    pump();
+    p.hostValueEcho.tick();
+    EXPECT_EQ (ear.heard.size(), 1u);
+
+    ear.heard.clear();
+    param->setValueNotifyingHost (0.61f);
+    pump();
+    ASSERT_EQ (ear.heard.size(), 2u);
+    EXPECT_EQ (ear.heard.back().second, 4.0f / 6.0f);
+    p.removeListener (&ear);
+}
+
+// As an LV2 host sees it: every value when the plug-in is prepared, then twice a second (every
+// tenth tick of the 50 ms meter timer).
+TEST (HostParameters, AnLv2HostHearsEveryValueWhenPreparedAndTwiceASecond)
+{
+    auto processor = createAs (juce::AudioProcessor::wrapperType_LV2);
+    auto& p = *processor;
+    ASSERT_EQ (p.wrapperType, juce::AudioProcessor::wrapperType_LV2);
+    HostEar ear;
+    p.addListener (&ear);
+
+    const auto announcedEveryParameter = [&]
+    {
+        std::map<int, float> last;
+        for (const auto& [index, value] : ear.heard)
+            last[index] = value;
+        if (last.size() != 20u)
+            return false;
+        for (const auto& [index, value] : last)
+            if (value != p.getParameters()[index]->getValue())
+                return false;
+        return true;
+    };
+
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_TRUE (announcedEveryParameter());
+
+    ear.heard.clear();
+    for (int tick = 1; tick < 10; ++tick)
+        p.hostValueEcho.tick();
+    EXPECT_TRUE (ear.heard.empty());
+    p.hostValueEcho.tick();
+    EXPECT_TRUE (announcedEveryParameter());
+
+    p.releaseResources();
     p.removeListener (&ear);
 }
