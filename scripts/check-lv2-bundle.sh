@@ -9,7 +9,7 @@ bundle_dir=$(cd "$1" && pwd)
 uri=$2
 fail() { echo "$*"; exit 1; }
 
-# The LV2 specifications' own bundles name the classes.
+# The classes' names come from the LV2 core bundle in /usr/lib/lv2.
 info=$(LV2_PATH="$bundle_dir:/usr/lib/lv2:/usr/local/lib/lv2" lv2info "$uri")
 grep -q "Name: *Kestrin$" <<<"$info" || fail "lv2info did not list Kestrin"
 grep -q "Class: *Equaliser Plugin$" <<<"$info" || fail "lv2info does not show the class as an equaliser: $(grep Class: <<<"$info")"
