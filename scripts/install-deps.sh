@@ -13,4 +13,5 @@ $SUDO apt-get install -y --no-install-recommends \
   xvfb xauth x11-utils lilv-utils lv2-dev sordi sox \
   clang libclang-rt-14-dev libbenchmark-dev libgtest-dev liblilv-dev \
   fonts-dejavu-core python3 \
-  weasyprint python3-markdown fonts-noto-cjk poppler-utils
+  weasyprint python3-markdown fonts-noto-cjk poppler-utils \
+  jackd2 libjack-jackd2-dev jalv

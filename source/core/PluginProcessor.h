@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "Globals.h"
+#include "HostParameters.h"
 #include "PresetManager.h"
 
 #include "BandFilter.h"
@@ -133,6 +134,8 @@ public:
     juce::MemoryBlock stateSlotB;
     juce::MemoryBlock stateSlotA;
     int activeStateSlot = 0;
+    // Tells hosts the values the parameters really hold (declared before the parameter tree it serves).
+    HostValueEcho hostValueEcho { *this };
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
     bool guiRefreshPending = false;

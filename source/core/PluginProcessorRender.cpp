@@ -145,6 +145,13 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
         if (auto* parameter = apvts.getRawParameterValue (id))
             parameterChanged (id, parameter->load());
 
+    // An LV2 host learns the plug-in's values only from what the plug-in announces.
+    if (wrapperType == wrapperType_LV2)
+    {
+        hostValueEcho.announceAll();
+        hostValueEcho.flush();
+    }
+
     applyPendingChanges();
 }
 
