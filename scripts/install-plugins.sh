@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Copies the built plug-ins where Linux hosts look for them: VST3 into ~/.vst3, LV2 into ~/.lv2,
-# the standalone application into ~/.local/bin.
+# Installs the built Kestrin for the current user: `cmake --install` into ~/.local, which puts the
+# plug-ins in ~/.vst3 and ~/.lv2, Kestrin and kestrin-render in ~/.local/bin, the menu entry, and the
+# user guides and factory presets in ~/Documents/Orvane/Kestrin (see cmake/InstallKestrin.cmake).
+# Other arguments go to cmake --install, e.g. `--prefix /usr/local` (run with sudo) for all users.
+#   scripts/uninstall.sh removes it again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-artefacts=${KESTRIN_BUILD_DIR:-build}/Kestrin_artefacts/Release
-mkdir -p ~/.vst3 ~/.lv2 ~/.local/bin
-rm -rf ~/.vst3/Kestrin.vst3 ~/.lv2/Kestrin.lv2
-cp -r "$artefacts/VST3/Kestrin.vst3" ~/.vst3/
-cp -r "$artefacts/LV2/Kestrin.lv2" ~/.lv2/
-cp "$artefacts/Standalone/Kestrin" ~/.local/bin/Kestrin
-echo "installed: ~/.vst3/Kestrin.vst3, ~/.lv2/Kestrin.lv2, ~/.local/bin/Kestrin"
+build=${KESTRIN_BUILD_DIR:-build}
+if [ $# -eq 0 ]; then
+    set -- --prefix "$HOME/.local"
+fi
+cmake --install "$build" "$@"

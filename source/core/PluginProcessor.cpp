@@ -129,6 +129,7 @@ void PluginProcessor::timerCallback (int timerID)
         case 7:
         {
             publishLatency();   // a change made on another thread
+            hostValueEcho.tick();
             applyPublishedLevels();
             const auto steps = (int) (float) (preparedSampleRate.load() * (double) 0.1f);
             for (auto* smoother : { &inRmsL, &inRmsR, &outRmsL, &outRmsR, &inPeakL, &inPeakR, &outPeakL, &outPeakR,

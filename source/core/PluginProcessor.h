@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "Globals.h"
+#include "HostParameters.h"
 #include "PresetManager.h"
 
 #include "BandFilter.h"
@@ -137,6 +138,8 @@ public:
     juce::MemoryBlock stateSlotB;
     juce::MemoryBlock stateSlotA;
     int activeStateSlot = 0;
+    // Tells hosts the values the parameters really hold (declared before the parameter tree it serves).
+    HostValueEcho hostValueEcho { *this };
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
     bool guiRefreshPending = false;
@@ -199,6 +202,10 @@ public:
     // The sample rate of the last preparation (the editor shows the OS key from 88.2 kHz up).
     double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
 
+    // Whether a host (or a preset load) has prepared the processor at least once: until then no
+    // level has been measured, and the editor's meters show their floor.
+    bool hasBeenPrepared() const noexcept { return preparedOnce.load(); }
+
 private:
     // Sets a band to 0 dB at once (a band section switched off).
     void silenceBand (int band);
@@ -228,6 +235,7 @@ private:
     std::atomic<int> pendingBandActions[4] {};
     std::atomic<bool> bandsAtTwiceTheRate { true };
     std::atomic<double> preparedSampleRate { 44100.0 };
+    std::atomic<bool> preparedOnce { false };
 
     // Render buffers, sized in prepareToPlay.
     juce::AudioBuffer<double> doubleBuffer, dryBuffer;

@@ -89,6 +89,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     const auto inputChannels = input != nullptr ? input->getNumberOfChannels() : 0;
     workingSpec = { sampleRate, (juce::uint32) blockSize, (juce::uint32) inputChannels };
     preparedSampleRate = sampleRate;
+    preparedOnce = true;
     meteredInputChannels = inputChannels;
     totalInputChannels = getTotalNumInputChannels();
 
@@ -143,6 +144,13 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
     for (auto& id : parameterIDs)
         if (auto* parameter = apvts.getRawParameterValue (id))
             parameterChanged (id, parameter->load());
+
+    // An LV2 host learns the plug-in's values only from what the plug-in announces.
+    if (wrapperType == wrapperType_LV2)
+    {
+        hostValueEcho.announceAll();
+        hostValueEcho.flush();
+    }
 
     applyPendingChanges();
 }

@@ -1,4 +1,5 @@
 #include "PluginEditor.h"
+#include "PanelLayout.h"
 #include "PluginProcessor.h"
 #include "PresetFiles.h"
 #include "Resources.h"
@@ -15,7 +16,7 @@ namespace
 }
 
 PluginEditor::PluginEditor (PluginProcessor& p)
-    : AudioProcessorEditor (p), gui (p), aboutWindow (p), processor (p)
+    : AudioProcessorEditor (p), gui (p), aboutWindow (p), processor (p), tooltipWindow (this, p.apvts)
 {
     if (auto typeface = Resources::createTypeface())
     {
@@ -40,6 +41,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     });
 
     menuButton.setClickingTogglesState (true);
+    menuButton.setTooltip ("Menu: about, user guides, default window size, theme");
     menuButton.setLookAndFeel (&menuButtonLAF);
     menuButton.addListener (this);
     addAndMakeVisible (menuButton);
@@ -80,7 +82,9 @@ void PluginEditor::setInitialSize (int extra)
 void PluginEditor::setupWindow()
 {
     setInitialSize (1);
-    setResizable (true, true);
+    // The host may resize the window; the window's own grip is a small one of the editor's, in the
+    // very corner beside the size tag (the framework's corner would lie over the tag).
+    setResizable (true, false);
 
     const auto total = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
     const int maxWidth = juce::jmax (minimumWidth, (int) (0.9f * (float) total.getWidth()));
@@ -88,10 +92,17 @@ void PluginEditor::setupWindow()
     setResizeLimits (minimumWidth, minimumHeight, maxWidth, maxHeight);
 
     addAndMakeVisible (gui);
+    if (resizeGrip == nullptr)
+    {
+        resizeGrip = std::make_unique<juce::ResizableCornerComponent> (this, getConstrainer());
+        resizeGrip->setAlwaysOnTop (true);
+        addAndMakeVisible (*resizeGrip);
+    }
     setInitialSize (0);
 
     if (auto* sizeRules = getConstrainer())
         sizeRules->setFixedAspectRatio ((double) processor.defaultEditorWidth / 686.5);
+    resized();
 }
 
 void PluginEditor::resized()
@@ -103,6 +114,11 @@ void PluginEditor::resized()
     menuButton.setBounds ((int) (233.5f * (float) W / 265.5f), (int) (3.5f * (float) H / 686.5f),
                           (int) (31.0f * (float) W / 265.5f), (int) (19.0f * (float) H / 686.5f));
     menuButtonLAF.setControlSize ((float) menuButton.getWidth(), (float) menuButton.getHeight());
+    if (resizeGrip != nullptr)
+    {
+        const int grip = juce::jmax (PanelLayout::resizeGripSize, (int) ((float) (PanelLayout::resizeGripSize * W) / 265.5f));
+        resizeGrip->setBounds (W - grip, H - grip, grip, grip);
+    }
 }
 
 //==============================================================================

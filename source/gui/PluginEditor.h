@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ButtonLAF.h"
+#include "PanelTooltips.h"
 #include "PluginGUI.h"
 #include "VersionWindowGui.h"
 
@@ -70,6 +71,11 @@ public:
     VersionWindowGui aboutWindow;
     std::array<juce::String, 7> userGuidePaths;
     PluginProcessor& processor;
+    // Shows every control's name and value, or its hint, under the pointer.
+    PanelTooltipWindow tooltipWindow;
+
+    // The window's resize grip in the bottom-right corner.
+    std::unique_ptr<juce::ResizableCornerComponent> resizeGrip;
 
 private:
     juce::Component::SafePointer<juce::DialogWindow> noFileDialog;

@@ -63,6 +63,25 @@ TEST_F (EditorShell, TheSizeKeyStoresTheSizeForTheNextEditor)
     EXPECT_EQ (editor->getHeight(), 1000);
 }
 
+TEST_F (EditorShell, TheResizeGripKeepsClearOfTheSizeTag)
+{
+    // At every size the grip sits in the very corner and a press on the tag's "S" reaches the tag.
+    for (const int height : { 686, 1000, 1373 })
+    {
+        processor->setEXTRAState (height, Globals::pWindowHeight, Globals::pEXTRATree);
+        openEditor();
+        ASSERT_NE (editor->resizeGrip, nullptr);
+        const auto grip = editor->resizeGrip->getBounds();
+        EXPECT_EQ (grip.getBottomRight(), editor->getLocalBounds().getBottomRight()) << height;
+        EXPECT_TRUE (editor->resizeGrip->isVisible());
+
+        const auto tag = gui().sizeButton.getBounds();
+        const auto letter = juce::Point<int> (tag.getX() + (int) (0.52f * (float) tag.getWidth()), tag.getCentreY());
+        EXPECT_FALSE (grip.contains (letter)) << height;
+        EXPECT_EQ (gui().getComponentAt (letter), &gui().sizeButton) << height;
+    }
+}
+
 TEST_F (EditorShell, SetDefaultSizeWritesTheDesignSizeFirstThenTheCurrentSize)
 {
     const auto defaultPreset = presetFolder.getChildFile ("Default" + Globals::PresetExtention);
@@ -189,6 +208,54 @@ TEST_F (EditorShell, AMissingUserGuideShowsTheWarning)
     pump (50);
     ASSERT_NE (editor->getNoFileDialog(), nullptr);
     dismiss (editor->getNoFileDialog());
+}
+
+TEST_F (EditorShell, EachGuideItemOpensItsLanguagesInstalledGuide)
+{
+    // The system's document opener is replaced by a script that logs what it was asked to open.
+    const juce::TemporaryFile binFolder;
+    ASSERT_TRUE (binFolder.getFile().createDirectory());
+    const auto log = binFolder.getFile().getChildFile ("opened.log");
+    const auto opener = binFolder.getFile().getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log.getFullPathName() + "'\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    const juce::String oldPath (std::getenv ("PATH"));
+    ::setenv ("PATH", (binFolder.getFile().getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+
+    ASSERT_TRUE (PresetFiles::userGuideFolder().createDirectory());
+    for (const char* code : { "EN", "FR", "DE", "IT", "ES", "JA", "ZH" })
+        ASSERT_TRUE (PresetFiles::userGuideFolder().getChildFile (juce::String ("Kestrin User Guide-") + code + ".pdf")
+                         .replaceWithText ("%PDF-1.7\n"));
+
+    openEditor();
+    const std::pair<int, const char*> items[] { { PluginEditor::guideEnglishItem, "EN" },
+                                                { PluginEditor::guideGermanItem, "DE" },
+                                                { PluginEditor::guideJapaneseItem, "JA" } };
+    juce::StringArray expected;
+    for (const auto& [item, code] : items)
+    {
+        editor->handleMenuResult (item);
+        expected.add (PresetFiles::userGuideFolder().getChildFile (juce::String ("Kestrin User Guide-") + code + ".pdf")
+                          .getFullPathName());
+        // The opener runs in a process of its own.
+        for (int waited = 0; waited < 5000; waited += 20)
+        {
+            juce::StringArray lines;
+            log.readLines (lines);
+            lines.removeEmptyStrings();
+            if (lines.size() >= expected.size())
+                break;
+            juce::Thread::sleep (20);
+        }
+        EXPECT_EQ (editor->getNoFileDialog(), nullptr) << code;
+    }
+    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+
+    juce::StringArray opened;
+    log.readLines (opened);
+    opened.removeEmptyStrings();
+    EXPECT_EQ (opened, expected);
 }
 
 TEST_F (EditorShell, AboutWindowOpensOverTheBlurredEditorAndClosesOnAPress)

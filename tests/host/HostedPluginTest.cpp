@@ -129,16 +129,22 @@ TEST_P (HostedPlugin, ListsTheTwentyParameters)
     }
     else
     {
-        // JUCE's LV2 host lists the twenty parameters by URI, plus the designated "enabled" port
-        // through which an LV2 host bypasses.
-        ASSERT_EQ (params.size(), 21);
+        // JUCE's LV2 host lists the parameters by URI, and the designated "enabled" port through
+        // which an LV2 host bypasses: the plug-in's own bypass parameter is not offered a second time.
+        ASSERT_EQ (params.size(), 20);
         juce::StringArray names;
         for (auto* p : params)
             names.add (p->getName (100));
         EXPECT_EQ (names.indexOf ("Bypass"), 0) << names.joinIntoString (", ");   // the enabled port
+        EXPECT_EQ (names.indexOf ("Bypass", false, 1), -1) << names.joinIntoString (", ");
         for (int i = 0; i < 20; ++i)
         {
             auto* param = findById (*plugin, expectedIds[i]);
+            if (juce::String (expectedIds[i]) == "qx_k318_bypass_btn")
+            {
+                EXPECT_EQ (param, nullptr);
+                continue;
+            }
             ASSERT_NE (param, nullptr) << expectedIds[i];
             EXPECT_EQ (param->getName (100), expectedNames[i]);
         }
