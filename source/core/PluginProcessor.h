@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "BoundedUndoManager.h"
 #include "Globals.h"
 #include "PresetManager.h"
 
@@ -52,7 +53,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void timerCallback (int timerID) override;
+    // A change of a parameter's value: raises the modified marker's request (while timer 0 runs)
+    // and dispatches the value.
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    // The dispatch alone, for re-sending current values (preparation), which is no edit.
+    void dispatchParameter (const juce::String& parameterID, float newValue);
 
     //==============================================================================
     // Parameter identifiers, in host order of definition.
@@ -133,7 +138,7 @@ public:
     juce::MemoryBlock stateSlotB;
     juce::MemoryBlock stateSlotA;
     int activeStateSlot = 0;
-    juce::UndoManager undoManager;
+    BoundedUndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
     bool guiRefreshPending = false;
 

@@ -140,9 +140,10 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     ultrasonicFilter.prepare (workingSpec);
 
+    // Re-dispatching the current values is no edit: it leaves the modified marker alone.
     for (auto& id : parameterIDs)
         if (auto* parameter = apvts.getRawParameterValue (id))
-            parameterChanged (id, parameter->load());
+            dispatchParameter (id, parameter->load());
 
     applyPendingChanges();
 }

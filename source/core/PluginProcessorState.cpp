@@ -1,6 +1,37 @@
 #include "PluginProcessor.h"
 #include "StateBlob.h"
 
+namespace
+{
+    // Parameter values from outside (a host chunk, a preset, a compare slot) as the parameter
+    // tree would take them: every child whose id names a parameter feeds that parameter. A value
+    // that is not a number (NaN) gives the default, infinities and values outside the range give
+    // the nearest end, so no parameter ever holds a value the host or the editor cannot use.
+    void limitParameterValues (juce::XmlElement& root, juce::AudioProcessorValueTreeState& tree)
+    {
+        for (auto* child : root.getChildIterator())
+        {
+            const auto id = child->getStringAttribute ("id");
+            auto* parameter = id.isNotEmpty() ? dynamic_cast<juce::RangedAudioParameter*> (tree.getParameter (id)) : nullptr;
+            if (parameter == nullptr || ! child->hasAttribute ("value"))
+                continue;
+
+            const auto& range = parameter->getNormalisableRange();
+            const auto text = child->getStringAttribute ("value");
+            const auto value = (float) juce::var (text);   // the conversion the parameter tree applies
+
+            float limited = value;
+            if (std::isnan (value))
+                limited = range.convertFrom0to1 (parameter->getDefaultValue());
+            else
+                limited = juce::jlimit (range.start, range.end, value);
+
+            if (limited != value)
+                child->setAttribute ("value", (double) limited);
+        }
+    }
+}
+
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto state = apvts.copyState();
@@ -18,6 +49,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto xml = StateBlob::decode (data, (size_t) sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
+
+    limitParameterValues (*xml, apvts);
 
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
     undoManager.clearUndoHistory();
