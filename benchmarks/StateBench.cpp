@@ -110,7 +110,7 @@ namespace
             replaced += PresetFiles::replacementCount() - before;
             ++constructions;
         }
-        state.counters["files_replaced_per_start"] = (double) replaced / (double) juce::jmax<juce::int64> (1, constructions);
+        state.counters["files_replaced_per_start"] = (double) replaced / (double) (constructions > 0 ? constructions : 1);
 
         setenv ("HOME", previousHome.toRawUTF8(), 1);
         home.deleteRecursively();

@@ -217,6 +217,7 @@ void PluginEditor::setDefaultSize()
 
     PresetManager library;
     library.presetFolder = PresetFiles::presetFolder();
+    const PresetFiles::FolderLock lock (library.presetFolder);   // once for all Default files
     juce::Array<juce::File> defaults;
     for (const auto& file : library.fillTheFileArray ({}))
         if (file.getFileName().equalsIgnoreCase ("Default" + Globals::PresetExtention))
