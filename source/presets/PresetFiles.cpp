@@ -312,8 +312,17 @@ namespace PresetFiles
         // and a link planted in its place is not followed.
         const auto path = folder.getChildFile (lockFileName).getFullPathName();
         handle = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (handle < 0)
+        if (handle >= 0)
+        {
+            // Earlier versions made the lock file writable by everyone; its owner takes that back.
+            struct stat info {};
+            if (::fstat (handle, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 0002) != 0)
+                ::fchmod (handle, info.st_mode & 07755);
+        }
+        else
+        {
             handle = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        }
 
         if (handle >= 0)
         {

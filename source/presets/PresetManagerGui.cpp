@@ -377,6 +377,9 @@ void PresetManagerGui::saveAsDialogFinished (const juce::File& chosen)
 
     const auto chosenFile = withPresetExtension (chosen);
 
+    // The write and the scan after it are one operation: one bounded wait for a lock held elsewhere.
+    const PresetFiles::FolderLock lock (presetFolder);
+
     setPresetNameIntoParameters (PresetManager::presetNameOf (chosenFile));
     clearRedDot();
 

@@ -202,9 +202,16 @@ TEST_F (PresetFileAccess, TheFolderLockIsPrivateAndTakenOncePerOperation)
         const PresetFiles::FolderLock lock (folder);
         ASSERT_TRUE (lock.isLocked());
     }
+    const auto lockFile = folder.getChildFile (PresetFiles::FolderLock::lockFileName).getFullPathName();
     struct stat info {};
-    ASSERT_EQ (::stat (folder.getChildFile (PresetFiles::FolderLock::lockFileName).getFullPathName().toRawUTF8(), &info), 0);
+    ASSERT_EQ (::stat (lockFile.toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0002, 0u);
+
+    // One left world-writable by an earlier version is made private by its owner.
+    ASSERT_EQ (::chmod (lockFile.toRawUTF8(), 0666), 0);
+    { const PresetFiles::FolderLock lock (folder); }
+    ASSERT_EQ (::stat (lockFile.toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0644u);
 
     // Held by another thread (as another instance would): the outer lock waits its bounded time
     // and goes on without it; inner locks neither wait (a minute here) nor lock.
