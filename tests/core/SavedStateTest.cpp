@@ -3,6 +3,7 @@
 #include <string>
 #include "PluginProcessor.h"
 #include "StateBlob.h"
+#include "StrictXmlReader.h"
 
 namespace
 {
@@ -257,4 +258,31 @@ TEST (SavedState, UndoHistoryStaysBoundedUnderLongAutomation)
     }
     // Without transaction boundaries this holds 12 000 recorded changes (about a million units).
     EXPECT_LT (p.undoManager.getNumberOfUnitsTakenUpByStoredCommands(), 60000);
+}
+
+// A chunk just inside the reader's limit whose text the writer must escape (every character
+// outside ASCII becomes a numeric reference) would come back larger than the reader accepts: the
+// plug-in then hands the host its parameters and its own entries, which read back.
+TEST (SavedState, AStateThatWouldGrowPastTheLimitKeepsWhatMatters)
+{
+    PluginProcessor p;
+    const auto filler = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 7 * 1024 * 1024);
+    const auto blob = blobWithText ("<K318><PARAM id=\"" + PluginProcessor::pEqLGainSlider + "\" value=\"3\"/>"
+                                    "<EXTRA id=\"" + Globals::pPresetName + "\" value=\"Vocal\"/>"
+                                    "<EXTRA id=\"qx_k318_notes\" value=\"" + filler + "\"/></K318>");
+    ASSERT_LT (blob.getSize(), StrictXmlReader::maxTextBytes);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    ASSERT_EQ (p.apvts.getRawParameterValue (PluginProcessor::pEqLGainSlider)->load(), 3.0f);
+
+    const auto saved = stateOf (p);
+    const auto xml = StateBlob::decode (saved);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", PluginProcessor::pEqLGainSlider)->getDoubleAttribute ("value"), 3.0);
+    EXPECT_EQ (xml->getChildByAttribute ("id", Globals::pPresetName)->getStringAttribute ("value"), "Vocal");
+    EXPECT_EQ (xml->getChildByAttribute ("id", "qx_k318_notes"), nullptr);
+
+    // An ordinary state is handed back whole.
+    PluginProcessor q;
+    q.setEXTRAState ("x", "qx_k318_notes", Globals::pEXTRATree);
+    EXPECT_NE (StateBlob::decode (stateOf (q))->getChildByAttribute ("id", "qx_k318_notes"), nullptr);
 }
