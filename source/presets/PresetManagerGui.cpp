@@ -265,7 +265,7 @@ void PresetManagerGui::buttonClicked (juce::Button* button)
     {
         const int id = presetCombo.getSelectedId();
         const int target = button == &previousButton ? id - 1 : id + 1;
-        if (id > 0 && target >= 1 && target <= presetCombo.getNumItems())
+        if (target >= 1 && target <= presetCombo.getNumItems())   // no wrap-around; next from no selection goes to the first
         {
             comboLAF.popupWasShown = 1;
             presetCombo.setSelectedId (target, juce::dontSendNotification);
