@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "BoundedUndoManager.h"
 #include "Globals.h"
 #include "HostParameters.h"
 #include "PresetManager.h"
@@ -57,7 +58,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void timerCallback (int timerID) override;
+    // A change of a parameter's value: raises the modified marker's request (while timer 0 runs)
+    // and dispatches the value.
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    // The dispatch alone, for re-sending current values (preparation), which is no edit.
+    void dispatchParameter (const juce::String& parameterID, float newValue);
 
     //==============================================================================
     // Parameter identifiers, in host order of definition.
@@ -140,7 +145,7 @@ public:
     int activeStateSlot = 0;
     // Tells hosts the values the parameters really hold (declared before the parameter tree it serves).
     HostValueEcho hostValueEcho { *this };
-    juce::UndoManager undoManager;
+    BoundedUndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
     bool guiRefreshPending = false;
 

@@ -22,6 +22,11 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     if (isTimerRunning (0))
         redDotPending = true;
 
+    dispatchParameter (parameterID, newValue);
+}
+
+void PluginProcessor::dispatchParameter (const juce::String& parameterID, float newValue)
+{
     const auto is = [&parameterID] (const juce::String& id) { return parameterID.equalsIgnoreCase (id); };
 
     if (is (pBypassBtn))
@@ -73,7 +78,7 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     {
         eqGainXValue = newValue;
         eqGainMultiplier = (float) ParameterText::gainMultiplierForStep (newValue);
-        parameterChanged (pTXEmuSlider, newValue);
+        dispatchParameter (pTXEmuSlider, newValue);
         for (int band = 0; band < 4; ++band)
             requestBand (band, bandRecompute);
     }

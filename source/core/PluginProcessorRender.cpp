@@ -141,9 +141,10 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
 
     ultrasonicFilter.prepare (workingSpec);
 
+    // Re-dispatching the current values is no edit: it leaves the modified marker alone.
     for (auto& id : parameterIDs)
         if (auto* parameter = apvts.getRawParameterValue (id))
-            parameterChanged (id, parameter->load());
+            dispatchParameter (id, parameter->load());
 
     // An LV2 host learns the plug-in's values only from what the plug-in announces.
     if (wrapperType == wrapperType_LV2)

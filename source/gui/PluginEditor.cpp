@@ -66,10 +66,20 @@ PluginEditor::~PluginEditor()
 }
 
 //==============================================================================
+int PluginEditor::largestHeight()
+{
+    const auto total = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+    return juce::jmax (minimumHeight, (int) (0.9f * (float) total.getHeight()));
+}
+
 void PluginEditor::setInitialSize (int extra)
 {
-    const float h = (float) (double) processor.getEXTRAState (Globals::pWindowHeight, Globals::pEXTRATree);
+    // A stored height comes from a host project or a preset file: it is held to the resize
+    // limits, which the display's work area bounds, before any window is made that large.
+    float h = (float) (double) processor.getEXTRAState (Globals::pWindowHeight, Globals::pEXTRATree);
     const bool valid = h > 0.0f && h * sizeRatio > 0.0f;
+    if (valid)
+        h = juce::jlimit ((float) minimumHeight, (float) largestHeight(), h);
 
     const int height = valid ? (int) h : minimumHeight;
     const float whole = std::floor (valid ? h * sizeRatio : processor.defaultEditorWidth);
@@ -88,7 +98,7 @@ void PluginEditor::setupWindow()
 
     const auto total = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
     const int maxWidth = juce::jmax (minimumWidth, (int) (0.9f * (float) total.getWidth()));
-    const int maxHeight = juce::jmax (minimumHeight, (int) (0.9f * (float) total.getHeight()));
+    const int maxHeight = largestHeight();
     setResizeLimits (minimumWidth, minimumHeight, maxWidth, maxHeight);
 
     addAndMakeVisible (gui);
@@ -188,6 +198,8 @@ void PluginEditor::setGlobalThemeOption (juce::String option)
 {
     PresetManager library;
     library.presetFolder = PresetFiles::presetFolder();
+    // One lock around all files: a lock held elsewhere costs one bounded wait, not one per file.
+    const PresetFiles::FolderLock lock (library.presetFolder);
 
     for (const auto& file : library.fillTheFileArray ({}))
     {
@@ -221,6 +233,7 @@ void PluginEditor::setDefaultSize()
 
     PresetManager library;
     library.presetFolder = PresetFiles::presetFolder();
+    const PresetFiles::FolderLock lock (library.presetFolder);   // once for all Default files
     juce::Array<juce::File> defaults;
     for (const auto& file : library.fillTheFileArray ({}))
         if (file.getFileName().equalsIgnoreCase ("Default" + Globals::PresetExtention))

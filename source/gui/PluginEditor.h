@@ -61,6 +61,8 @@ public:
 
     static constexpr float sizeRatio = 0.38674435f;   // 265.5 / 686.5
     static constexpr int minimumWidth = 265, minimumHeight = 686;
+    // The tallest the window may be: nine tenths of the displays' work area, at least the minimum.
+    static int largestHeight();
 
     LAFs::ButtonLAF menuButtonLAF { LAFs::ButtonLAF::menu, false, true };
     juce::ToggleButton menuButton;

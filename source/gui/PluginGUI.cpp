@@ -62,6 +62,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     boostEngineAttachment  = std::make_unique<ButtonAttachment> (tree, PluginProcessor::pBoostEngineBtn, boostEngineButton);
 
     // The hidden info switch never toggles: a click only re-sends its value.
+    infoButton.setClickingTogglesState (false);
     infoButton.addListener (this);
     addChildComponent (infoButton);
 
