@@ -38,10 +38,11 @@ public:
     {
         const int numChannels = right != nullptr ? 2 : 1;
 
-        // Bands prepared for fewer channels pass those channels through; the per-sample path knows how.
+        // Bands prepared for fewer channels pass those channels through, and a band in a crossfade
+        // runs its old and new sound side by side; the per-sample path knows how to do both.
         bool blockable = numBands <= maxBands;
         for (int b = 0; b < numBands; ++b)
-            blockable = blockable && bands[b]->s1.size() >= (size_t) numChannels;
+            blockable = blockable && bands[b]->s1.size() >= (size_t) numChannels && ! bands[b]->isCrossfading();
 
         if (! blockable || numSamples <= 0)
         {
