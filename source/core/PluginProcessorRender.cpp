@@ -199,7 +199,11 @@ void PluginProcessor::setDryDelayForPath()
 void PluginProcessor::reportLatency (bool publishNow)
 {
     const auto active = OversamplingStage::isActive (osButtonValue.get(), preparedSampleRate.load());
-    latencyToReport = oversampler.latencySamples (active);
+    const auto latency = oversampler.latencySamples (active);
+    const auto changed = latencyToReport.exchange (latency) != latency;
+    if (! (changed || publishNow || latencyReportPending.load()))
+        return;   // nothing new: a bypass switch from the audio thread posts nothing
+
     latencyReportPending = true;
     if (publishNow || BandFilter<double>::isMessageThread())
         publishLatency();
