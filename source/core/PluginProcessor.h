@@ -271,7 +271,7 @@ private:
     juce::AudioBuffer<double> doubleBuffer, dryBuffer;
     double biasStepCarry = 0.0;
 
-    // Levels measured by the audio thread, consumed by the meter timer: linear magnitudes (the timer
+    // Levels measured by the audio thread, consumed by the meter ticks: linear magnitudes (the tick
     // turns them into dB, so the audio thread takes no logarithms); a negative maximum means none
     // since the last tick.
     struct PublishedLevels

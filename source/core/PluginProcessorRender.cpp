@@ -27,7 +27,7 @@ namespace
         rms = std::sqrt (meanSquare);
     }
 
-    // Keeps the larger of the stored and the new value; the meter timer swaps in -inf to consume it.
+    // Keeps the larger of the stored and the new value; the meter tick swaps in -1 to consume it.
     void storeMax (std::atomic<double>& target, double value)
     {
         auto current = target.load();
