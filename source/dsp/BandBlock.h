@@ -55,7 +55,9 @@ public:
         for (int b = 0; b < numBands; ++b)
         {
             setups[b] = begin (*bands[b], numChannels, numSamples, order);
-            anyRamp = anyRamp || setups[b].rampL.countdown > 0 || setups[b].rampR.countdown > 0;
+            // Only a ramp the output uses needs the ramping kernels; a stepped band's ramp jumps
+            // over the block afterwards.
+            anyRamp = anyRamp || (setups[b].smoothed && (setups[b].rampL.countdown > 0 || setups[b].rampR.countdown > 0));
         }
 
        #if KESTRIN_BAND_SSE2
@@ -101,13 +103,23 @@ public:
                 band.s2[1] = setups[b].s2[1];
             }
 
-            // The ramp ends where the last call of the block left it.
+            // The ramp ends where the last call of the block left it. Without the ramping kernels the
+            // ramps the output does not use (stepped drift) jump over the block's calls at once: the
+            // same end within roundings, and the ramp is where the smoothed gain takes over from.
             auto& ramp = band.smoothedRandGain;
-            const auto& last = (numChannels == 2 && order == Order::channel) ? setups[b].rampR : setups[b].rampL;
-            ramp.current = last.current;
-            ramp.countdown = last.countdown;
-            if (last.countdown == 0)
-                ramp.current = ramp.target;
+            if (! anyRamp)
+            {
+                if (ramp.countdown > 0)
+                    ramp.skip (numSamples * numChannels * setups[b].stepsPerCall);
+            }
+            else
+            {
+                const auto& last = (numChannels == 2 && order == Order::channel) ? setups[b].rampR : setups[b].rampL;
+                ramp.current = last.current;
+                ramp.countdown = last.countdown;
+                if (last.countdown == 0)
+                    ramp.current = ramp.target;
+            }
 
             if (order == Order::channel)
                 band.snapToZero();
