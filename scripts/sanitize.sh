@@ -24,7 +24,8 @@ ASAN_DSP_FILTER="${ASAN_DSP_FILTER:-*BandBlock*:*Saturator*:SingleSine*:*ChainEq
 # 7.0.5's Linux plug-in clients run the plug-in's own message thread and free an instance from the
 # host's thread without stopping it, so the processor runs no timer while no editor exists. The rest
 # of the battery (the editor tests meet a race inside JUCE's VST3 wrapper, which answers the host's
-# size queries while that thread resizes the editor) runs with TSAN_HOST_FILTER='*'.
+# size queries while that thread resizes the editor) runs with TSAN_HOST_FILTER='*'; an empty
+# TSAN_HOST_FILTER= skips the battery.
 TSAN_HOST_FILTER="${TSAN_HOST_FILTER-*ManyInstancesOpenAndClose*:*ThirtyTwoInstances*:*PreparingAgainWithoutRelease*}"
 
 configure_and_build () {
