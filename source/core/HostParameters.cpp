@@ -21,7 +21,7 @@ void HostValueEcho::valueSnapped (int parameterIndex) noexcept
 
     pending.fetch_or (juce::uint64 { 1 } << parameterIndex);
     if (onHomeThread)
-        triggerAsyncUpdate();   // the audio thread's marks wait for the processor's meter timer
+        triggerAsyncUpdate();   // other threads' marks wait for the next meter tick or preparation
 }
 
 void HostValueEcho::announceAll() noexcept

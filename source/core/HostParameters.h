@@ -28,7 +28,7 @@ public:
     // values the plug-in announces (JUCE's LV2 wrapper does not answer a host's patch:Get).
     void announceAll() noexcept;
 
-    // Message thread, every 50 ms (the processor's meter timer): flushes, and for an LV2 host
+    // Message thread, at each meter tick while an editor reads the meters: flushes, and for an LV2 host
     // announces every value twice a second. JUCE's LV2 wrapper takes a host's value to the nearest
     // step before the parameter sees it (and drops it when that step is the current one), so the
     // plug-in cannot tell when an LV2 host holds a value between steps; the announcement corrects it.

@@ -68,9 +68,7 @@ PluginProcessor::PluginProcessor (PresetLibrary library)
 
 PluginProcessor::~PluginProcessor()
 {
-    stopTimer (7);
-    stopTimer (8);
-    stopTimer (9);
+    stopTimer (0);
     for (auto& id : parameterIDs)
         apvts.removeParameterListener (id, this);
 }
@@ -126,21 +124,12 @@ void PluginProcessor::timerCallback (int timerID)
             }
             break;
 
+        // The meters' tick and hold ids; nothing starts them as timers any more (the readings
+        // advance the meters by the time that passed), but a call still does what a tick did.
         case 7:
-        {
-            publishLatency();   // a change made on another thread
-            hostValueEcho.tick();
-            applyPublishedLevels();
-            const auto steps = (int) (float) (preparedSampleRate.load() * (double) 0.1f);
-            for (auto* smoother : { &inRmsL, &inRmsR, &outRmsL, &outRmsR, &inPeakL, &inPeakR, &outPeakL, &outPeakR,
-                                    &inFastL, &inFastR, &outFastL, &outFastR })
-                smoother->skip (steps);
-
-            // Drift-timer restarts asked for on the audio thread happen here, on the message thread.
-            for (auto* band : { &lBand, &lmBand, &mhBand, &hBand, &txTrBand, &txHpBand })
-                band->serviceTimer();
+            meterTick();
+            lastMeterTickMs = juce::Time::getMillisecondCounterHiRes();
             break;
-        }
 
         case 8: holdExpired[0] = 1; break;
         case 9: holdExpired[1] = 1; break;
@@ -148,6 +137,13 @@ void PluginProcessor::timerCallback (int timerID)
         default:
             break;
     }
+}
+
+void PluginProcessor::setDriftSeed (std::uint64_t seed)
+{
+    std::uint64_t stream = 0;
+    for (auto* band : { &lBand, &lmBand, &mhBand, &hBand, &txTrBand, &txHpBand })
+        band->setDriftSeed (kestrin::DriftRandom::streamSeed (seed, stream++));
 }
 
 //==============================================================================

@@ -295,7 +295,8 @@ TEST_P (PerFormat, LatencyIsTheImpulseDelayAndBypassIsTheInputDelayedByIt)
                 std::copy (buffer.getReadPointer (1), buffer.getReadPointer (1) + 256, out.begin() + start);
             }
             int mismatches = 0;
-            for (int i = latency + 512; i < total; ++i)   // after the bypass took effect
+            const auto crossfade = (int) std::ceil (0.02 * rate);   // the bypass fades in over 20 ms
+            for (int i = latency + 512 + crossfade; i < total; ++i)   // after the bypass took effect
                 mismatches += out[(size_t) i] != in.getSample (1, i - latency) ? 1 : 0;
             EXPECT_EQ (mismatches, 0) << where << ", latency " << latency;
         }

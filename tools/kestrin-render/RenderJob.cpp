@@ -10,9 +10,6 @@
 bool configureProcessor (PluginProcessor& processor, const RenderOptions& options,
                          std::vector<ParameterSettings::Resolved>& resolved, juce::String& presetName, juce::String& error)
 {
-    // Drift seed: the processor takes one once drift runs in audio time.
-    // if (options.seed) processor.setDriftSeed (*options.seed);
-
     if (options.preset.isNotEmpty() && ! ParameterSettings::loadPreset (processor, options.preset, presetName, error))
         return false;
 
@@ -22,6 +19,11 @@ bool configureProcessor (PluginProcessor& processor, const RenderOptions& option
     if (options.bypass)
         if (auto* bypass = processor.getBypassParameter())
             bypass->setValueNotifyingHost (1.0f);
+
+    // Seeded last, so that the drift's random sequence starts from the same point whatever the
+    // settings and preset took to apply.
+    if (options.seed)
+        processor.setDriftSeed (*options.seed);
     return true;
 }
 
