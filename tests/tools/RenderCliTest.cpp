@@ -209,6 +209,25 @@ TEST_F (RenderCli, DefaultRenderEqualsTheProcessorInProcess)
     EXPECT_LT (10.0 * std::log10 (diff / energy), -40.0);
 }
 
+TEST_F (RenderCli, ASeedGivesTheSameBytesEveryTime)
+{
+    // Two seconds of a +12 dB band: the drift renews its gain every 30 to 120 ms of audio.
+    const auto input = write ("in.wav", { "wav", 32, true, 2, 96000 });
+    const auto renderWithSeed = [&] (const juce::String& seed, const juce::String& name)
+    {
+        const auto out = folder.getChildFile (name);
+        const auto run = runRender ({ input.getFullPathName(), "-o", out.getFullPathName(), "--seed", seed,
+                                      "--set", "EQ LM Gain=+12 dB", "--block-size", name.startsWith ("b") ? "64" : "512", "-q" });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        return out;
+    };
+
+    const auto first = renderWithSeed ("7", "a7.wav");
+    EXPECT_TRUE (first.hasIdenticalContentTo (renderWithSeed ("7", "a7-again.wav")));
+    EXPECT_TRUE (first.hasIdenticalContentTo (renderWithSeed ("7", "b7-short-blocks.wav"))) << "drift runs in audio time, whatever the block size";
+    EXPECT_FALSE (first.hasIdenticalContentTo (renderWithSeed ("8", "a8.wav")));
+}
+
 TEST_F (RenderCli, LatencyCompensationIsSampleExact)
 {
     // Bypassed, the output is the input delayed by the latency; compensated, it is the input itself.
