@@ -29,7 +29,7 @@ public:
     void announceAll() noexcept;
 
     // Message thread, at each meter tick while an editor reads the meters: flushes, and for an LV2 host
-    // announces every value twice a second. JUCE's LV2 wrapper takes a host's value to the nearest
+    // announces every value at every tenth tick (twice a second). JUCE's LV2 wrapper takes a host's value to the nearest
     // step before the parameter sees it (and drops it when that step is the current one), so the
     // plug-in cannot tell when an LV2 host holds a value between steps; the announcement corrects it.
     void tick();

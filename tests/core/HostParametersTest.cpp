@@ -127,8 +127,8 @@ TEST (HostParameters, AVst3HostsAudioThreadAutomationIsNotAnswered)
     p.removeListener (&ear);
 }
 
-// As an LV2 host sees it: every value when the plug-in is prepared, then twice a second (every
-// tenth tick of the 50 ms meter timer).
+// As an LV2 host sees it: every value when the plug-in is prepared, then at every tenth meter tick
+// (twice a second while an editor shows the meters).
 TEST (HostParameters, AnLv2HostHearsEveryValueWhenPreparedAndTwiceASecond)
 {
     auto processor = createAs (juce::AudioProcessor::wrapperType_LV2);
