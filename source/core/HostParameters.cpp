@@ -21,7 +21,7 @@ void HostValueEcho::valueSnapped (int parameterIndex) noexcept
 
     pending.fetch_or (juce::uint64 { 1 } << parameterIndex);
     if (onHomeThread)
-        triggerAsyncUpdate();   // other threads' marks wait for the next meter tick or preparation
+        triggerAsyncUpdate();   // an LV2 host's marks go back with its next block
 }
 
 void HostValueEcho::announceAll() noexcept

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cmath>
 
 // The parameters as hosts see them.
 //
@@ -38,6 +39,30 @@ public:
     // parameters' values to the host through the wrapper's listeners.
     void flush();
 
+    // Start of a block, audio thread. JUCE's LV2 wrapper hands the host's values to the parameters
+    // before the block and sends the values marked during the block back at the end of the same
+    // run(), so an LV2 host hears the step a parameter took without a timer or a message. (The
+    // listeners' lock is the one the wrapper takes for the bypass port on every block.)
+    // Every value also goes back twice a second, whether or not an editor is open: the wrapper
+    // takes a host's value between two steps to the nearer step without telling the plug-in. The
+    // clock is read here rather than a timer run, so nothing fires while a host frees the instance.
+    void flushInLv2Block()
+    {
+        if (processor.wrapperType != juce::AudioProcessor::wrapperType_LV2)
+            return;
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (now - lastAnnouncementMs >= 500.0)
+        {
+            lastAnnouncementMs = now;
+            announceAll();
+        }
+        if (pending.load (std::memory_order_relaxed) != 0)
+            flush();
+    }
+
+    // Preparation (audio stopped).
+    void prepare() noexcept { lastAnnouncementMs = juce::Time::getMillisecondCounterHiRes(); }
+
 private:
     void handleAsyncUpdate() override { flush(); }
 
@@ -45,6 +70,7 @@ private:
     const juce::Thread::ThreadID homeThread;
     std::atomic<juce::uint64> pending { 0 };
     int ticks = 0;
+    double lastAnnouncementMs = 0.0;   // audio thread
 };
 
 // A host's raw value reaches a parameter through setValueNotifyingHost, which hands it to the
@@ -59,7 +85,11 @@ protected:
 private:
     void parameterValueChanged (int, float newValue) override
     {
-        if (newValue != parameter.getValue())
+        // Only a value between two steps is answered. A host's value on a step may come back a
+        // rounding away from the step's own value; answering that would only send the host a
+        // second edit that can arrive after its next one.
+        const auto intervals = (float) juce::jmax (1, parameter.getNumSteps() - 1);
+        if (std::abs (newValue - parameter.getValue()) * intervals > 1.0e-3f)
             echo.valueSnapped (parameter.getParameterIndex());
     }
     void parameterGestureChanged (int, bool) override {}

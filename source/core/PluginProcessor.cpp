@@ -30,6 +30,7 @@ PluginProcessor::PluginProcessor (PresetLibrary library)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, &undoManager, Globals::PluginNameInPresetFile, createParameterLayout())
 {
+    undoManager.watch (apvts.state);
     presetManager.presetFolder = PresetFiles::presetFolder();
 
     // The signal chain with its defaults.

@@ -172,6 +172,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSampl
             dispatchParameter (id, parameter->load());
 
     // An LV2 host learns the plug-in's values only from what the plug-in announces.
+    hostValueEcho.prepare();
     if (wrapperType == wrapperType_LV2)
     {
         hostValueEcho.announceAll();
@@ -265,6 +266,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::Mid
 {
     juce::ScopedNoDenormals noDenormals;
     applyChanges (true);
+    hostValueEcho.flushInLv2Block();
     advanceBiasRamp<double> (biasSmoothed, biasStepCarry, buffer.getNumSamples(), *driveInGain, *driveOutGain);
 
     if (buffer.getNumSamples() == 0)
@@ -295,6 +297,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     juce::ScopedNoDenormals noDenormals;
     applyChanges (true);
+    hostValueEcho.flushInLv2Block();
     advanceBiasRamp<float> (biasSmoothed, biasStepCarry, buffer.getNumSamples(), *driveInGain, *driveOutGain);
 
     if (buffer.getNumSamples() == 0)
