@@ -257,7 +257,7 @@ BENCHMARK (OversamplerUpDown)->DenseRange (0, (int) kestrin::simd::availableTarg
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;   // the bands' drift timers need the message manager
+    juce::ScopedJuceInitialiser_GUI juce;   // the processor and the editor classes expect a message manager
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

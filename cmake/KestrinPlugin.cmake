@@ -13,6 +13,7 @@ juce_add_plugin (Kestrin
     COMPANY_WEBSITE "https://orvane.example"
     COMPANY_EMAIL "mailto:support@orvane.example"
     PRODUCT_NAME "Kestrin"
+    DESCRIPTION "Stepped four-band equaliser with transformer colour, saturation, high- and low-pass"
     VERSION 1.3.1
     BUNDLE_ID "example.orvane.kestrin"
     PLUGIN_MANUFACTURER_CODE Orvn
@@ -33,7 +34,16 @@ juce_add_plugin (Kestrin
 file (GLOB_RECURSE KESTRIN_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/source/*.h")
+# The Standalone application's own window and settings belong to the Standalone target alone.
+list (FILTER KESTRIN_SOURCES EXCLUDE REGEX "/source/standalone/")
 target_sources (Kestrin PRIVATE ${KESTRIN_SOURCES})
+if (TARGET Kestrin_Standalone)
+    file (GLOB KESTRIN_STANDALONE_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/source/standalone/*.cpp")
+    target_sources (Kestrin_Standalone PRIVATE ${KESTRIN_STANDALONE_SOURCES})
+    if (UNIX AND NOT APPLE)
+        target_link_libraries (Kestrin_Standalone PRIVATE X11)   # the window manager's work area
+    endif()
+endif()
 target_include_directories (Kestrin PUBLIC
     "${CMAKE_CURRENT_SOURCE_DIR}/source"
     "${CMAKE_CURRENT_SOURCE_DIR}/source/core"
@@ -46,6 +56,9 @@ file (GLOB KESTRIN_RESOURCES CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/source/gui/resources/*.png"
     "${CMAKE_CURRENT_SOURCE_DIR}/source/gui/resources/*.ttf")
 if (KESTRIN_RESOURCES)
+    # The framework's binary-data step depends only on its list of files, not on their contents: a
+    # redrawn image re-runs the configuration, which rewrites that list, so the embedded copy follows.
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KESTRIN_RESOURCES})
     juce_add_binary_data (KestrinBinaryData HEADER_NAME BinaryData.h NAMESPACE BinaryData SOURCES ${KESTRIN_RESOURCES})
     set_target_properties (KestrinBinaryData PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_link_libraries (Kestrin PRIVATE KestrinBinaryData)
@@ -61,6 +74,10 @@ target_compile_definitions (Kestrin
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_MODAL_LOOPS_PERMITTED=1
+        # The Standalone offers JACK (loaded at run time, Debian's headers) as well as ALSA, and
+        # brings its own application: an audio-only settings dialog and a window that fits the screen.
+        JUCE_JACK=1
+        JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
         JucePlugin_LV2URI="${KESTRIN_LV2_URI}")
 
 # The sound depends on exact single- and double-precision rounding: no fused multiply-adds.
@@ -85,11 +102,13 @@ target_compile_definitions (KestrinCore INTERFACE $<TARGET_PROPERTY:Kestrin,COMP
 target_include_directories (KestrinCore INTERFACE $<TARGET_PROPERTY:Kestrin,INCLUDE_DIRECTORIES>)
 target_compile_options (KestrinCore INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
 
-# JUCE 7.0.5's LV2 generator writes a few statements the LV2 schemas reject (lv2_validate): they
-# are corrected in the bundle right after it ran (see cmake/FixLv2Ttl.cmake).
+# JUCE 7.0.5's LV2 generator writes a few statements the LV2 schemas reject (lv2_validate) and a few
+# that misrepresent the plug-in to hosts: they are corrected in the bundle right after it ran (see
+# cmake/FixLv2Ttl.cmake).
 if (TARGET Kestrin_LV2)
     add_custom_command (TARGET Kestrin_LV2 POST_BUILD
         COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:Kestrin_LV2>" "-DURI=${KESTRIN_LV2_URI}"
+                -DBYPASS_ID=qx_k318_bypass_btn -DOUTPUT_ID=qx_k318_output_sldr
                 -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/FixLv2Ttl.cmake"
         VERBATIM)
 endif()

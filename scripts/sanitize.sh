@@ -19,12 +19,14 @@ HOST_FILTER="${HOST_FILTER:-*}"
 # Under AddressSanitizer also the vector kernels against their references (every load and store at
 # the ends of a run).
 ASAN_DSP_FILTER="${ASAN_DSP_FILTER:-*BandBlock*:*Saturator*:SingleSine*:*ChainEquivalence*:*Oversampl*:*HalfBand*:*DelayLine*:*BlockLevels*:*FiniteGuard*}"
-# Under ThreadSanitizer the host battery is not run by default: JUCE 7.0.5's Linux plug-in clients
-# run the plug-in's own message thread, and every report it gave came from inside JUCE's wrappers
-# (the VST3 wrapper answering the host's size queries while that thread resizes the editor, the LV2
-# wrapper reading the latency in run() and deleting the processor while that thread's timers run).
-# The processor's own concurrency is covered by the unit filter above. TSAN_HOST_FILTER='*' runs it.
-TSAN_HOST_FILTER="${TSAN_HOST_FILTER:-}"
+# Under ThreadSanitizer the host battery's create/destroy tests: instances of the built VST3 and LV2
+# opened, prepared, run and freed one after another, sixteen at once, and on several threads. JUCE
+# 7.0.5's Linux plug-in clients run the plug-in's own message thread and free an instance from the
+# host's thread without stopping it, so the processor runs no timer while no editor exists. The rest
+# of the battery (the editor tests meet a race inside JUCE's VST3 wrapper, which answers the host's
+# size queries while that thread resizes the editor) runs with TSAN_HOST_FILTER='*'; an empty
+# TSAN_HOST_FILTER= skips the battery.
+TSAN_HOST_FILTER="${TSAN_HOST_FILTER-*ManyInstancesOpenAndClose*:*ThirtyTwoInstances*:*PreparingAgainWithoutRelease*}"
 
 configure_and_build () {
     local build=$1 flags=$2

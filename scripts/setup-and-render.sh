@@ -12,10 +12,10 @@ tools=build/tools/kestrin-render
 out=out
 mkdir -p "$out"
 "$tools/kestrin-make-demo" "$out/demo.wav"
-example=(--set "EQ L Freq=3" --set "EQ L Gain=2" --set "EQ MH Freq=2" --set "EQ MH Gain=-1"
-         --set "EQ H Band=0" --set "EQ H Freq=4" --set "EQ H Gain=2" --set "HPF=1" --set "BIAS=12")
+example=(--set "EQ L Freq=100 Hz" --set "EQ L Gain=+4 dB" --set "EQ MH Freq=3000" --set "EQ MH Gain=-2 dB"
+         --set "EQ H Band=Highshelf" --set "EQ H Freq=12500" --set "EQ H Gain=+4 dB" --set "HPF=30" --set "BIAS=12")
 "$tools/kestrin-render" "$out/demo.wav" -o "$out/demo-default.wav"
-"$tools/kestrin-render" "$out/demo.wav" -o "$out/demo-example.wav" "${example[@]}"
+"$tools/kestrin-render" "$out/demo.wav" -o "$out/demo-example.wav" "${example[@]}" --set "M. Out=-4 dB"   # the demo peaks at full scale
 "$tools/kestrin-render" --response "$out/demo-example-response.png" "${example[@]}"
 echo
 echo "input:    $PWD/$out/demo.wav"

@@ -60,6 +60,46 @@ namespace ParameterText
         return withTwoDecimals (db * eqGainMultiplier);
     }
 
+    // The power of ten of the first significant digit of a plain decimal number (digits, an
+    // optional point and fraction, an optional exponent), for telling an underflow from an
+    // overflow; saturates instead of overflowing.
+    static long decimalExponent (const char* p, const char* end)
+    {
+        long leadingPlace = 0;   // place of the first nonzero digit relative to the point
+        bool seenNonZero = false, afterPoint = false;
+        long integerDigits = 0, zerosAfterPoint = 0;
+
+        for (; p < end && *p != 'e' && *p != 'E'; ++p)
+        {
+            if (*p == '.') { afterPoint = true; continue; }
+            if (*p == '-' || *p == '+') continue;
+            if (! afterPoint)
+            {
+                if (seenNonZero || *p != '0') { seenNonZero = true; ++integerDigits; }
+            }
+            else if (! seenNonZero)
+            {
+                if (*p == '0') ++zerosAfterPoint;
+                else seenNonZero = true;
+            }
+        }
+        leadingPlace = integerDigits > 0 ? integerDigits - 1 : -(zerosAfterPoint + 1);
+
+        long exponent = 0;
+        if (p < end)
+        {
+            ++p;
+            const bool negative = *p == '-';
+            if (*p == '-' || *p == '+')
+                ++p;
+            for (; p < end; ++p)
+                exponent = juce::jmin (exponent * 10 + (*p - '0'), 1000000000L);
+            if (negative)
+                exponent = -exponent;
+        }
+        return leadingPlace + exponent;
+    }
+
     float parsePlainNumber (const juce::String& text)
     {
         const auto utf8 = text.toStdString();
@@ -101,7 +141,11 @@ namespace ParameterText
         double value = 0.0;
         const auto result = std::from_chars (first, q, value);
         if (result.ec == std::errc::result_out_of_range)
-            value = (*p == '-') ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+        {
+            // Too small to hold ("1e-400") reads as 0, too large as the largest value.
+            value = decimalExponent (first, q) < 0 ? 0.0
+                  : (*p == '-') ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+        }
 
         return (float) juce::jlimit ((double) std::numeric_limits<float>::lowest(),
                                      (double) std::numeric_limits<float>::max(), value);

@@ -24,12 +24,13 @@ juce::String PluginProcessor::pBiasSlider          { "qx_k318_bias_sldr" };
 juce::String PluginProcessor::pTXEmuSlider         { "qx_k318_txemu_sldr" };
 juce::String PluginProcessor::pBoostEngineBtn      { "qx_k318_boostengine_sldr" };
 
-PluginProcessor::PluginProcessor()
+PluginProcessor::PluginProcessor (PresetLibrary library)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, &undoManager, Globals::PluginNameInPresetFile, createParameterLayout())
 {
+    undoManager.watch (apvts.state);
     presetManager.presetFolder = PresetFiles::presetFolder();
 
     // The signal chain with its defaults.
@@ -49,7 +50,8 @@ PluginProcessor::PluginProcessor()
     oversampler.prepare (getTotalNumInputChannels(), (int) workingSpec.maximumBlockSize);
     dryDelay->prepare (workingSpec);
 
-    loadPresetLibraryAtConstruction();
+    if (library == PresetLibrary::load)
+        loadPresetLibraryAtConstruction();
 
     getStateInformation (stateSlotB);
     getStateInformation (stateSlotA);
@@ -67,9 +69,7 @@ PluginProcessor::PluginProcessor()
 
 PluginProcessor::~PluginProcessor()
 {
-    stopTimer (7);
-    stopTimer (8);
-    stopTimer (9);
+    stopTimer (0);
     for (auto& id : parameterIDs)
         apvts.removeParameterListener (id, this);
 }
@@ -125,20 +125,12 @@ void PluginProcessor::timerCallback (int timerID)
             }
             break;
 
+        // The meters' tick and hold ids; nothing starts them as timers any more (the readings
+        // advance the meters by the time that passed), but a call still does what a tick did.
         case 7:
-        {
-            publishLatency();   // a change made on another thread
-            applyPublishedLevels();
-            const auto steps = (int) (float) (preparedSampleRate.load() * (double) 0.1f);
-            for (auto* smoother : { &inRmsL, &inRmsR, &outRmsL, &outRmsR, &inPeakL, &inPeakR, &outPeakL, &outPeakR,
-                                    &inFastL, &inFastR, &outFastL, &outFastR })
-                smoother->skip (steps);
-
-            // Drift-timer restarts asked for on the audio thread happen here, on the message thread.
-            for (auto* band : { &lBand, &lmBand, &mhBand, &hBand, &txTrBand, &txHpBand })
-                band->serviceTimer();
+            meterTick();
+            lastMeterTickMs = juce::Time::getMillisecondCounterHiRes();
             break;
-        }
 
         case 8: holdExpired[0] = 1; break;
         case 9: holdExpired[1] = 1; break;
@@ -146,6 +138,13 @@ void PluginProcessor::timerCallback (int timerID)
         default:
             break;
     }
+}
+
+void PluginProcessor::setDriftSeed (std::uint64_t seed)
+{
+    std::uint64_t stream = 0;
+    for (auto* band : { &lBand, &lmBand, &mhBand, &hBand, &txTrBand, &txHpBand })
+        band->setDriftSeed (kestrin::DriftRandom::streamSeed (seed, stream++));
 }
 
 //==============================================================================

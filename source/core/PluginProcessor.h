@@ -3,10 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "BoundedUndoManager.h"
 #include "Globals.h"
+#include "HostParameters.h"
 #include "PresetManager.h"
 
 #include "BandFilter.h"
+#include "Crossfade.h"
+#include "FilterCrossfade.h"
 #include "H617.h"
 #include "MDelayLine2.h"
 #include "MSIIR.h"
@@ -17,13 +21,18 @@
 #include "Stk.h"
 
 #include <atomic>
+#include <cstdint>
 
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
                         public juce::MultiTimer
 {
 public:
-    PluginProcessor();
+    // The plug-in starts from the user's preset library (the Default preset); an offline tool that
+    // must leave the library alone starts from the factory defaults and touches no preset file.
+    enum class PresetLibrary { load, leaveAlone };
+
+    explicit PluginProcessor (PresetLibrary library = PresetLibrary::load);
     ~PluginProcessor() override;
 
     //==============================================================================
@@ -52,7 +61,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void timerCallback (int timerID) override;
+    // A change of a parameter's value: raises the modified marker's request (while timer 0 runs)
+    // and dispatches the value.
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    // The dispatch alone, for re-sending current values (preparation), which is no edit.
+    void dispatchParameter (const juce::String& parameterID, float newValue);
 
     //==============================================================================
     // Parameter identifiers, in host order of definition.
@@ -133,7 +146,9 @@ public:
     juce::MemoryBlock stateSlotB;
     juce::MemoryBlock stateSlotA;
     int activeStateSlot = 0;
-    juce::UndoManager undoManager;
+    // Tells hosts the values the parameters really hold (declared before the parameter tree it serves).
+    HostValueEcho hostValueEcho { *this };
+    BoundedUndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
     bool guiRefreshPending = false;
 
@@ -147,18 +162,26 @@ public:
     void prepareAPI();
     void updateLpfFilter();
 
-    // Applies every pending reconfiguration now. Called by processBlock on the audio thread and by
-    // prepareToPlay; anyone else may call it only while no audio is being processed.
+    // Applies every pending reconfiguration now, without crossfades. Called by prepareToPlay; anyone
+    // else may call it only while no audio is being processed. The audio thread applies the changes
+    // at the start of each block with crossfades instead (applyChanges).
     void applyPendingChanges();
+
+    // Restarts the random sequences of the drifting gains (the four bands and the transformer) from
+    // one seed: the same input, settings and seed then give the same output on every run. Without a
+    // seed every instance draws its own sequence. Call it before prepareToPlay.
+    void setDriftSeed (std::uint64_t seed);
 
     // The render path.
     void processBlockInDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi);
 
-    // Level readings for the editor's meters, in dB (message thread).
-    float getInputPeakReading() const;
-    float getInputLevelReading() const;
-    float getOutputPeakReading() const;
-    float getOutputLevelReading() const;
+    // Level readings for the editor's meters, in dB (message thread). Each reading first brings the
+    // meters' fall and hold up to date with the time that passed: the meters run no timer, so nothing
+    // of theirs can outlive the editor that reads them.
+    float getInputPeakReading();
+    float getInputLevelReading();
+    float getOutputPeakReading();
+    float getOutputLevelReading();
 
     //==============================================================================
     // The signal chain.
@@ -176,8 +199,9 @@ public:
     H_617 biasSaturator;
     MSIIR ultrasonicFilter;
 
-    // Meter state: the twelve level smoothers live on the message thread (timer 7); the audio
-    // thread only publishes each block's measured levels.
+    // Meter state: the twelve level smoothers live on the message thread, moved on by meter ticks of
+    // 50 ms (timerCallback (7), or the ticks that passed since the last one when the editor reads a
+    // level); the audio thread only publishes each block's measured levels.
     int holdExpired[2] { 0, 0 };
     float meterFloor = -60.0f;
     juce::SmoothedValue<double> inRmsL, inRmsR, outRmsL, outRmsR, inPeakL, inPeakR, outPeakL, outPeakR,
@@ -185,8 +209,8 @@ public:
 
     // Latency of the oversampled path while it is active, else 0; also sets the dry delay. Any
     // thread: the framework's latency value is not thread-safe and hosts read it on the message
-    // thread, so it is published there (at once when called there or from prepareToPlay, else by
-    // the meter timer within 50 ms).
+    // thread, so it is published there (at once when called there or from prepareToPlay, else by an
+    // asynchronous update on the message thread, or when the editor next reads the meters).
     void updateLatency (bool publishNow = false);
 
     // Whether the bands currently run at twice the host rate (as last prepared).
@@ -194,6 +218,10 @@ public:
 
     // The sample rate of the last preparation (the editor shows the OS key from 88.2 kHz up).
     double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
+
+    // Whether a host (or a preset load) has prepared the processor at least once: until then no
+    // level has been measured, and the editor's meters show their floor.
+    bool hasBeenPrepared() const noexcept { return preparedOnce.load(); }
 
 private:
     // Sets a band to 0 dB at once (a band section switched off).
@@ -206,6 +234,7 @@ private:
         pendingLowPass      = 1u << 2,
         pendingBias         = 1u << 3,
         pendingOversampling = 1u << 4,
+        pendingSmoothing    = 1u << 5,
     };
     enum BandAction : int { bandIdle = 0, bandRecompute = 1, bandSilence = 2 };
 
@@ -216,6 +245,17 @@ private:
     void applyBand (int band);
     void applyTransformer (float step);
     void resetMetersToFloor();
+    void meterTick();
+    void advanceMetersToNow();
+    void setDryDelayForPath();
+    void reportLatency (bool publishNow);
+    // Applies the pending reconfigurations. With fade (the audio thread, while audio runs) every
+    // change crossfades, and a change that arrives during its group's crossfade waits for a block
+    // after it; without, everything applies at once.
+    void applyChanges (bool fade);
+    void switchBandPath();
+    int nextSliceLength (int remaining) const noexcept;
+    void applyOutputFades (juce::AudioBuffer<double>& buffer, const juce::AudioBuffer<double>& dry);
     void prepareMeters();   // message thread: smoother lengths for the prepared rate, meters to the floor
     void publishLevels (const juce::AudioBuffer<double>& buffer, bool input);
     void applyPublishedLevels();
@@ -223,23 +263,44 @@ private:
     std::atomic<juce::uint32> pendingGroups { 0 };
     std::atomic<int> pendingBandActions[4] {};
     std::atomic<bool> bandsAtTwiceTheRate { true };
+
+    // Crossfades of the render path, audio thread (reset by prepareToPlay). The high- and low-pass
+    // fade between their old and new step, polarity and bypass between the two signals; a switch of
+    // the bands' rate (which changes the latency) fades the output out, switches, and fades it in.
+    kestrin::FilterCrossfade hpfFade, lpfFade;
+    bool hpfOn = false, lpfOn = false;
+    kestrin::Crossfade polarityFade, bypassFade, pathFadeOut, pathFadeIn;
+    bool polarityInverted = false, bypassEngaged = false, pathFadingOut = false;
+
+    // Publishes a latency change made off the message thread, on the message thread.
+    struct LatencyPublisher : juce::AsyncUpdater
+    {
+        explicit LatencyPublisher (PluginProcessor& p) : processor (p) {}
+        ~LatencyPublisher() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { processor.publishLatency(); }
+        PluginProcessor& processor;
+    };
+    LatencyPublisher latencyPublisher { *this };
     std::atomic<double> preparedSampleRate { 44100.0 };
+    std::atomic<bool> preparedOnce { false };
 
     // Render buffers, sized in prepareToPlay.
     juce::AudioBuffer<double> doubleBuffer, dryBuffer;
     double biasStepCarry = 0.0;
 
-    // Levels measured by the audio thread, consumed by the meter timer: linear magnitudes (the timer
+    // Levels measured by the audio thread, consumed by the meter ticks: linear magnitudes (the tick
     // turns them into dB, so the audio thread takes no logarithms); a negative maximum means none
     // since the last tick.
     struct PublishedLevels
     {
-        std::atomic<double> maxRms[2], maxPeak[2], lastRms[2];
+        std::atomic<double> maxRms[2], maxPeak[2], maxFast[2];
         std::atomic<bool> fresh { false };
     };
     PublishedLevels inputLevels, outputLevels;
     std::atomic<bool> meterResetRequested { false };
     std::atomic<bool> meterPreparePending { false };
+    int holdTicks[2] { 0, 0 };
+    double lastMeterTickMs = -1.0;
     std::atomic<int> meteredInputChannels { 2 };
     std::atomic<int> latencyToReport { 0 };
     std::atomic<bool> latencyReportPending { false };

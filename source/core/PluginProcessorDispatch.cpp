@@ -22,20 +22,26 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     if (isTimerRunning (0))
         redDotPending = true;
 
+    dispatchParameter (parameterID, newValue);
+}
+
+void PluginProcessor::dispatchParameter (const juce::String& parameterID, float newValue)
+{
     const auto is = [&parameterID] (const juce::String& id) { return parameterID.equalsIgnoreCase (id); };
 
     if (is (pBypassBtn))
     {
         bypassValue = newValue;
-        updateLatency();
+        reportLatency (false);
     }
     else if (is (pPhaseBtn))
         phaseValue = newValue;
     else if (is (pOsButton))
     {
+        // The host hears of the new latency at once; the dry delay follows when the path switches.
         osButtonValue = newValue;
         requestGroups (pendingOversampling);
-        updateLatency();
+        reportLatency (false);
     }
     else if (is (pHpfSlider))
     {
@@ -60,8 +66,7 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     else if (is (pBoostEngineBtn))
     {
         boostEngineValue = newValue;
-        for (auto* band : { &lBand, &lmBand, &mhBand, &hBand, &txTrBand, &txHpBand })
-            band->setUseSmoothedGain (newValue != 0.0f);
+        requestGroups (pendingSmoothing);
     }
     else if (is (pTXEmuSlider))
     {
@@ -73,7 +78,7 @@ void PluginProcessor::parameterChanged (const juce::String& parameterID, float n
     {
         eqGainXValue = newValue;
         eqGainMultiplier = (float) ParameterText::gainMultiplierForStep (newValue);
-        parameterChanged (pTXEmuSlider, newValue);
+        dispatchParameter (pTXEmuSlider, newValue);
         for (int band = 0; band < 4; ++band)
             requestBand (band, bandRecompute);
     }
@@ -116,20 +121,100 @@ BandFilter<double>& PluginProcessor::bandAt (int band) noexcept
 //==============================================================================
 void PluginProcessor::applyPendingChanges()
 {
-    const auto groups = pendingGroups.exchange (0);
+    applyChanges (false);
+}
+
+void PluginProcessor::applyChanges (bool fade)
+{
+    BandFilter<double>* const allBands[] { &lBand, &lmBand, &mhBand, &hBand, &txTrBand, &txHpBand };
+
+    // A group whose crossfade still runs keeps its change pending for a later block.
+    juce::uint32 waiting = 0;
+    if (fade)
+    {
+        if (hpfFade.isActive())  waiting |= pendingHighPass;
+        if (lpfFade.isActive())  waiting |= pendingLowPass;
+        if (txTrBand.isCrossfading() || txHpBand.isCrossfading())
+            waiting |= pendingTransformer;
+        for (auto* band : allBands)
+            if (band->isCrossfading())
+                waiting |= pendingSmoothing;
+    }
+    const auto groups = pendingGroups.fetch_and (waiting) & ~waiting;
 
     if ((groups & pendingOversampling) != 0)
-        prepareAPI();
+    {
+        // At rates where the switch does not change the bands' rate it changes nothing. A change of
+        // rate changes the latency: the output fades out, the path switches, the output fades in.
+        const auto active = OversamplingStage::isActive (osButtonValue.get(), workingSpec.sampleRate);
+        if (! fade)
+        {
+            if (active != bandsOversampled())
+                switchBandPath();
+        }
+        else if (pathFadingOut)
+        {
+            if (pathFadeOut.isActive())
+                requestGroups (pendingOversampling);
+            else
+            {
+                pathFadingOut = false;
+                if (active != bandsOversampled())
+                    switchBandPath();
+                pathFadeIn.start();
+            }
+        }
+        else if (active != bandsOversampled())
+        {
+            if (! pathFadeIn.isActive())
+            {
+                pathFadeOut.start();
+                pathFadingOut = true;
+            }
+            requestGroups (pendingOversampling);
+        }
+    }
 
     if ((groups & pendingHighPass) != 0)
     {
         const auto i = juce::jlimit (0, 4, (int) hpfValue.get());
+        const auto on = i > 0;
+        if (fade)
+        {
+            hpfFade.begin (hpf, hpfOn);
+            if (on && ! hpfOn)
+                hpf.reset();
+        }
         hpf.setCutoffFrequency (juce::jmin ((double) Globals::HPFFreqPointsArray[i], 0.49 * workingSpec.sampleRate));
         hpf.setResonance ((double) Globals::HPFResPointsArray[i]);
+        hpfOn = on;
     }
 
     if ((groups & pendingLowPass) != 0)
+    {
+        const auto on = juce::jlimit (0, 4, (int) lpfValue.get()) < 4;
+        if (fade)
+        {
+            lpfFade.begin (lpf, lpfOn);
+            if (on && ! lpfOn)
+                lpf.reset();
+        }
         updateLpfFilter();
+        lpfOn = on;
+    }
+
+    if ((groups & pendingSmoothing) != 0)
+    {
+        const auto smooth = boostEngineValue.get() != 0.0f;
+        for (auto* band : allBands)
+        {
+            if (band->getUseSmoothedGain() == smooth)
+                continue;
+            if (fade)
+                band->beginCrossfade();
+            band->setUseSmoothedGain (smooth);
+        }
+    }
 
     if ((groups & pendingBias) != 0)
     {
@@ -139,11 +224,25 @@ void PluginProcessor::applyPendingChanges()
     }
 
     if ((groups & pendingTransformer) != 0)
+    {
+        if (fade)
+        {
+            txHpBand.beginCrossfade();
+            txTrBand.beginCrossfade();
+        }
         applyTransformer (txEmuValue.get());
+    }
 
     for (int band = 0; band < 4; ++band)
     {
-        switch (pendingBandActions[band].exchange (bandIdle))
+        if (fade && bandAt (band).isCrossfading())
+            continue;
+
+        const auto action = pendingBandActions[band].exchange (bandIdle);
+        if (action != bandIdle && fade)
+            bandAt (band).beginCrossfade();
+
+        switch (action)
         {
             case bandRecompute:
                 applyBand (band);
@@ -156,6 +255,13 @@ void PluginProcessor::applyPendingChanges()
                 break;
         }
     }
+}
+
+void PluginProcessor::switchBandPath()
+{
+    prepareAPI();
+    oversampler.reset();   // nothing of an earlier oversampled stretch may come back
+    setDryDelayForPath();
 }
 
 void PluginProcessor::updateLpfFilter()

@@ -1,18 +1,6 @@
 #include "PluginProcessor.h"
 #include "ParameterText.h"
 
-namespace
-{
-    // Reports the range's step count to the host, as the framework's later versions do for every
-    // float parameter (7.0.5 reports the default count, which hosts read as continuous).
-    class SteppedFloatParameter : public juce::AudioParameterFloat
-    {
-    public:
-        using juce::AudioParameterFloat::AudioParameterFloat;
-        int getNumSteps() const override { return juce::RangedAudioParameter::getNumSteps(); }
-    };
-}
-
 float PluginProcessor::defaultTextToValue (const juce::String& text)
 {
     return ParameterText::parsePlainNumber (text);
@@ -28,8 +16,8 @@ void PluginProcessor::addToTree (juce::AudioProcessorValueTreeState::ParameterLa
     juce::NormalisableRange<float> range (min, max, interval, 1.0f, false);
     const auto defaultValue = mirror.get();
 
-    layout.add (std::make_unique<SteppedFloatParameter> (
-        juce::ParameterID { id, 1 }, juce::translate (name), range, defaultValue,
+    layout.add (std::make_unique<HostFloatParameter> (
+        hostValueEcho, juce::ParameterID { id, 1 }, juce::translate (name), range, defaultValue,
         juce::AudioParameterFloatAttributes()
             .withStringFromValueFunction (std::move (valueToText))
             .withValueFromStringFunction (std::move (textToValue))));
@@ -43,9 +31,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
     addToTree (layout, pInfoDump, "InfoDump", infoDumpValue, 0, 1, 1, [] (float v, int) { return blank (v); });
 
     parameterIDs.add (pBypassBtn);
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { pBypassBtn, 1 },
-                                                            juce::translate ("Bypass"),
-                                                            bypassValue.get() != 0.0f));
+    layout.add (std::make_unique<HostBoolParameter> (hostValueEcho, juce::ParameterID { pBypassBtn, 1 },
+                                                     juce::translate ("Bypass"), bypassValue.get() != 0.0f));
 
     const auto onOffText = [] (float v, int) { return onOff (v); };
     addToTree (layout, pPhaseBtn, "Polarity Flip", phaseValue, 0, 1, 1, onOffText);

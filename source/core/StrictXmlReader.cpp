@@ -1,5 +1,10 @@
 #include "StrictXmlReader.h"
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 namespace
 {
     class Reader
@@ -36,6 +41,16 @@ namespace
         const char* pos;
         const char* end;
         int elementCount = 0;
+
+        // Each distinct name becomes one Identifier, looked up here in constant time. The views
+        // point into the text, which outlives the reader.
+        std::unordered_map<std::string_view, int> nameIndex;
+        std::vector<juce::Identifier> names;
+        // For each name, the serial of the element that last used it as an attribute name: a
+        // repeated attribute is found without walking the element's attribute list.
+        std::vector<juce::uint32> lastUsedBy;
+        juce::uint32 elementSerial = 0;
+        std::string valueBytes;
 
         size_t remaining() const { return (size_t) (end - pos); }
 
@@ -92,65 +107,112 @@ namespace
             return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
         }
 
-        bool readName (juce::String& name)
+        // The index of the name at pos in `names`, or -1 (no name, or too many distinct names).
+        int readName()
         {
             const auto* start = pos;
             if (pos >= end || ! isNameStart ((unsigned char) *pos))
-                return false;
+                return -1;
             while (pos < end && isNameChar ((unsigned char) *pos))
                 ++pos;
-            name = juce::String::fromUTF8 (start, (int) (pos - start));
+
+            const std::string_view view (start, (size_t) (pos - start));
+            if (const auto found = nameIndex.find (view); found != nameIndex.end())
+                return found->second;
+
+            if ((int) names.size() >= StrictXmlReader::maxDistinctNames)
+                return -1;
+
+            const auto index = (int) names.size();
+            names.emplace_back (juce::String::fromUTF8 (start, (int) view.size()));
+            lastUsedBy.push_back (0);
+            nameIndex.emplace (view, index);
+            return index;
+        }
+
+        void appendCodePoint (juce::uint32 c)
+        {
+            if (c < 0x80)
+            {
+                valueBytes.push_back ((char) c);
+            }
+            else if (c < 0x800)
+            {
+                valueBytes.push_back ((char) (0xc0 | (c >> 6)));
+                valueBytes.push_back ((char) (0x80 | (c & 0x3f)));
+            }
+            else if (c < 0x10000)
+            {
+                valueBytes.push_back ((char) (0xe0 | (c >> 12)));
+                valueBytes.push_back ((char) (0x80 | ((c >> 6) & 0x3f)));
+                valueBytes.push_back ((char) (0x80 | (c & 0x3f)));
+            }
+            else
+            {
+                valueBytes.push_back ((char) (0xf0 | (c >> 18)));
+                valueBytes.push_back ((char) (0x80 | ((c >> 12) & 0x3f)));
+                valueBytes.push_back ((char) (0x80 | ((c >> 6) & 0x3f)));
+                valueBytes.push_back ((char) (0x80 | (c & 0x3f)));
+            }
+        }
+
+        // The entity's name lies between begin and finish (at most a dozen bytes).
+        bool decodeEntity (const char* begin, const char* finish)
+        {
+            const std::string_view entity (begin, (size_t) (finish - begin));
+            if (entity == "amp")  { valueBytes.push_back ('&');  return true; }
+            if (entity == "lt")   { valueBytes.push_back ('<');  return true; }
+            if (entity == "gt")   { valueBytes.push_back ('>');  return true; }
+            if (entity == "quot") { valueBytes.push_back ('"');  return true; }
+            if (entity == "apos") { valueBytes.push_back ('\''); return true; }
+
+            if (entity.size() < 2 || entity.size() > 10 || entity[0] != '#')
+                return false;
+
+            const bool hex = entity[1] == 'x' || entity[1] == 'X';
+            const auto digits = entity.substr (hex ? 2 : 1);
+            if (digits.empty())
+                return false;
+
+            juce::uint64 value = 0;
+            for (const char c : digits)
+            {
+                int digit = -1;
+                if (c >= '0' && c <= '9')                 digit = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')     digit = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')     digit = c - 'A' + 10;
+                if (digit < 0)
+                    return false;
+                value = value * (hex ? 16u : 10u) + (juce::uint64) digit;   // at most nine digits: no overflow
+            }
+
+            if (value == 0 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+                return false;
+            appendCodePoint ((juce::uint32) value);
             return true;
         }
 
-        static void appendCodePoint (juce::String& out, juce::uint32 codePoint)
-        {
-            out += juce::String::charToString ((juce::juce_wchar) codePoint);
-        }
-
-        bool decodeEntity (const char* begin, const char* finish, juce::String& out)
-        {
-            const juce::String entity = juce::String::fromUTF8 (begin, (int) (finish - begin));
-            if (entity == "amp")  { out += "&";  return true; }
-            if (entity == "lt")   { out += "<";  return true; }
-            if (entity == "gt")   { out += ">";  return true; }
-            if (entity == "quot") { out += "\""; return true; }
-            if (entity == "apos") { out += "'";  return true; }
-
-            if (entity.startsWithChar ('#') && entity.length() > 1 && entity.length() <= 10)
-            {
-                const bool hex = entity[1] == 'x' || entity[1] == 'X';
-                const auto digits = entity.substring (hex ? 2 : 1);
-                if (digits.isEmpty() || ! digits.containsOnly (hex ? "0123456789abcdefABCDEF" : "0123456789"))
-                    return false;
-                const auto value = hex ? (juce::uint32) digits.getHexValue64() : (juce::uint32) digits.getLargeIntValue();
-                if (value == 0 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
-                    return false;
-                appendCodePoint (out, value);
-                return true;
-            }
-            return false;
-        }
-
+        // Decodes into one byte buffer and makes one string at the end: appending to a
+        // juce::String piece by piece re-measures and copies it every time.
         bool readAttributeValue (juce::String& value)
         {
             if (pos >= end || (*pos != '"' && *pos != '\''))
                 return false;
             const char quote = *pos++;
             const char* runStart = pos;
+            valueBytes.clear();
 
-            juce::String result;
             while (pos < end && *pos != quote)
             {
                 if (*pos == '<')
                     return false;
                 if (*pos == '&')
                 {
-                    result += juce::String::fromUTF8 (runStart, (int) (pos - runStart));
+                    valueBytes.append (runStart, (size_t) (pos - runStart));
                     const char* entityStart = ++pos;
                     while (pos < end && *pos != ';' && *pos != quote && pos - entityStart < 12)
                         ++pos;
-                    if (pos >= end || *pos != ';' || ! decodeEntity (entityStart, pos, result))
+                    if (pos >= end || *pos != ';' || ! decodeEntity (entityStart, pos))
                         return false;
                     runStart = ++pos;
                     continue;
@@ -159,9 +221,17 @@ namespace
             }
             if (pos >= end)
                 return false;
-            result += juce::String::fromUTF8 (runStart, (int) (pos - runStart));
+
+            if (valueBytes.empty())
+            {
+                value = juce::String::fromUTF8 (runStart, (int) (pos - runStart));
+            }
+            else
+            {
+                valueBytes.append (runStart, (size_t) (pos - runStart));
+                value = juce::String::fromUTF8 (valueBytes.data(), (int) valueBytes.size());
+            }
             ++pos;   // closing quote
-            value = result;
             return true;
         }
 
@@ -172,11 +242,13 @@ namespace
                 return nullptr;
             ++pos;
 
-            juce::String tag;
-            if (! readName (tag))
+            const int tag = readName();
+            if (tag < 0)
                 return nullptr;
 
-            auto element = std::make_unique<juce::XmlElement> (tag);
+            auto element = std::make_unique<juce::XmlElement> (names[(size_t) tag]);
+            const auto serial = ++elementSerial;
+            int attributeCount = 0;
 
             for (;;)
             {
@@ -200,22 +272,29 @@ namespace
                 if (pos == beforeSpace)   // attributes must be separated by white space
                     return nullptr;
 
-                juce::String name, value;
-                if (! readName (name))
+                const int name = readName();
+                if (name < 0)
                     return nullptr;
                 skipWhitespace();
                 if (pos >= end || *pos != '=')
                     return nullptr;
                 ++pos;
                 skipWhitespace();
+
+                juce::String value;
                 if (! readAttributeValue (value))
                     return nullptr;
-                if (element->getNumAttributes() >= StrictXmlReader::maxAttributes || element->hasAttribute (name))
+                if (++attributeCount > StrictXmlReader::maxAttributes || lastUsedBy[(size_t) name] == serial)
                     return nullptr;
-                element->setAttribute (juce::Identifier (name), value);
+                lastUsedBy[(size_t) name] = serial;
+                element->setAttribute (names[(size_t) name], value);
             }
 
-            // Content: child elements, white space and comments until the matching end tag.
+            // Content: child elements, white space and comments until the matching end tag. The
+            // framework's element appends a child by walking its child list, so the children are
+            // collected first and linked in at the end, each put in front in constant time.
+            std::vector<std::unique_ptr<juce::XmlElement>> children;
+
             for (;;)
             {
                 if (! skipMisc() || pos >= end || *pos != '<')
@@ -224,20 +303,22 @@ namespace
                 if (remaining() >= 2 && pos[1] == '/')
                 {
                     pos += 2;
-                    juce::String closing;
-                    if (! readName (closing) || closing != tag)
+                    if (readName() != tag)
                         return nullptr;
                     skipWhitespace();
                     if (pos >= end || *pos != '>')
                         return nullptr;
                     ++pos;
+
+                    for (auto child = children.rbegin(); child != children.rend(); ++child)
+                        element->prependChildElement (child->release());
                     return element;
                 }
 
                 auto child = readElement (depth + 1);
                 if (child == nullptr)
                     return nullptr;
-                element->addChildElement (child.release());
+                children.push_back (std::move (child));
             }
         }
     };

@@ -38,10 +38,11 @@ public:
     {
         const int numChannels = right != nullptr ? 2 : 1;
 
-        // Bands prepared for fewer channels pass those channels through; the per-sample path knows how.
+        // Bands prepared for fewer channels pass those channels through, and a band in a crossfade
+        // runs its old and new sound side by side; the per-sample path knows how to do both.
         bool blockable = numBands <= maxBands;
         for (int b = 0; b < numBands; ++b)
-            blockable = blockable && bands[b]->s1.size() >= (size_t) numChannels;
+            blockable = blockable && bands[b]->s1.size() >= (size_t) numChannels && ! bands[b]->isCrossfading();
 
         if (! blockable || numSamples <= 0)
         {
@@ -54,7 +55,9 @@ public:
         for (int b = 0; b < numBands; ++b)
         {
             setups[b] = begin (*bands[b], numChannels, numSamples, order);
-            anyRamp = anyRamp || setups[b].rampL.countdown > 0 || setups[b].rampR.countdown > 0;
+            // Only a ramp the output uses needs the ramping kernels; a stepped band's ramp jumps
+            // over the block afterwards.
+            anyRamp = anyRamp || (setups[b].smoothed && (setups[b].rampL.countdown > 0 || setups[b].rampR.countdown > 0));
         }
 
        #if KESTRIN_BAND_SSE2
@@ -100,13 +103,23 @@ public:
                 band.s2[1] = setups[b].s2[1];
             }
 
-            // The ramp ends where the last call of the block left it.
+            // The ramp ends where the last call of the block left it. Without the ramping kernels the
+            // ramps the output does not use (stepped drift) jump over the block's calls at once: the
+            // same end within roundings, and the ramp is where the smoothed gain takes over from.
             auto& ramp = band.smoothedRandGain;
-            const auto& last = (numChannels == 2 && order == Order::channel) ? setups[b].rampR : setups[b].rampL;
-            ramp.current = last.current;
-            ramp.countdown = last.countdown;
-            if (last.countdown == 0)
-                ramp.current = ramp.target;
+            if (! anyRamp)
+            {
+                if (ramp.countdown > 0)
+                    ramp.skip (numSamples * numChannels * setups[b].stepsPerCall);
+            }
+            else
+            {
+                const auto& last = (numChannels == 2 && order == Order::channel) ? setups[b].rampR : setups[b].rampL;
+                ramp.current = last.current;
+                ramp.countdown = last.countdown;
+                if (last.countdown == 0)
+                    ramp.current = ramp.target;
+            }
 
             if (order == Order::channel)
                 band.snapToZero();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Crossfade.h"
 #include "DriftRandom.h"
 #include "LinearRamp.h"
 #include "NearlyEqual.h"
@@ -16,8 +17,14 @@
 
 // One equaliser band: a second-order state-variable filter in topology-preserving-transform form
 // whose low-pass, band-pass or high-pass output is returned alone or added to the dry input. Its wet
-// gain drifts: a timer redraws it every few tens of milliseconds up to randDepth percent above the
-// nominal gain, used either as drawn (steps) or through a linear ramp (useSmoothedGain).
+// gain drifts: it is redrawn every few tens of milliseconds up to randDepth percent above the nominal
+// gain, used either as drawn (steps) or through a linear ramp (useSmoothedGain). The renewals are
+// counted in samples of the audio (advanceDriftClock), so real-time playback, a faster-than-real-time
+// bounce and the command-line renderer all drift alike, and a seeded band drifts the same every run.
+//
+// A change of settings while audio runs may crossfade: beginCrossfade keeps the present settings and
+// filter state running as the old sound for Crossfade::seconds while the new settings take over
+// from the same state, so no change steps the output.
 //
 // Threads. processSample and snapToZero belong to the audio thread. The processor normally calls the
 // setters there too (at the start of a block) or while audio is stopped, but the class does not rely
@@ -28,19 +35,18 @@
 //    uses, as one snapshot through a triple buffer. The audio thread picks up whole snapshots only,
 //    so it never mixes g, h and R2 of different updates. Writers serialise among themselves with a
 //    tiny spin (so the last publisher has seen every stored input); the audio thread never takes it;
-//  - the drift draw (the timer on the message thread, or the processor's dispatch on the audio
-//    thread) draws from a per-object lock-free generator, stores the stepped gain in an atomic and
-//    publishes each new ramp target through a second triple buffer; the audio thread adopts a new
-//    target when it sees one, as SmoothedValue::setTargetValue would have at the time of the draw;
-//  - setRandTime restarts the juce::MultiTimer only on the message thread. Called elsewhere it does
-//    the immediate draw and leaves a pending restart, applied by serviceTimer() (the processor calls
-//    it from a message-thread timer) or by this band's own next timer callback.
+//  - the drift draw (the drift clock or the processor's dispatch, normally on the audio thread) draws
+//    from a per-object lock-free generator, stores the stepped gain in an atomic and publishes each
+//    new ramp target through a second triple buffer; the audio thread adopts a new target when it
+//    sees one, as SmoothedValue::setTargetValue would have at the time of the draw;
+//  - the drift clock's countdown is an atomic, so setRandTime may restart it from any thread.
 // prepare resizes the filter state and must not overlap processSample (the processor prepares with
-// audio stopped, or from the audio thread itself at the start of a block).
+// audio stopped, or from the audio thread itself at the start of a block); the crossfade and the
+// drift clock's advance belong to the audio thread.
 namespace kestrin { class BandBlock; }
 
 template <typename SampleType>
-class BandFilter : public juce::MultiTimer
+class BandFilter
 {
 public:
     friend class kestrin::BandBlock;   // the block path of several bands at once
@@ -75,10 +81,8 @@ public:
         smoothedRandGain.reset (rampSteps);
         smoothedRandGain.setCurrentAndTargetValue (0.0);
 
-        startTimer (randTimerId, (int) randTime.load());
+        restartDriftClock();
     }
-
-    ~BandFilter() override { stopTimer (randTimerId); }
 
     //==============================================================================
     void setFreq (double hz)
@@ -114,44 +118,97 @@ public:
         updateCoefficients();
     }
 
-    // Any thread. The timer itself is restarted only on the message thread (see the class comment).
+    // The drift interval: an immediate draw, then the drift clock restarts with the interval in whole
+    // milliseconds (truncated), counted in samples at the band's rate.
     void setRandTime (double ms)
     {
         randTime.store (ms);
         timerCallback (randTimerId);
-
-        if (isMessageThread())
-        {
-            timerRestartPending.store (false);
-            startTimer (randTimerId, (int) ms);
-        }
-        else
-        {
-            timerRestartPending.store (true);
-        }
+        restartDriftClock();
     }
 
     void setMode (int newMode) noexcept               { mode.store (newMode); }
     void setRandDepth (double percent) noexcept       { randDepth.store (percent); }
     void setUseSmoothedGain (bool shouldSmooth) noexcept { useSmoothedGain.store (shouldSmooth); }
 
-    // Message thread: applies a drift-timer restart that setRandTime left pending on another thread.
-    void serviceTimer()
-    {
-        if (timerRestartPending.exchange (false))
-            startTimer (randTimerId, (int) randTime.load());
-    }
+    // Restarts the drift sequence from a seed: two bands given the same seed and the same audio draw
+    // the same gains.
+    void setDriftSeed (std::uint64_t seed) noexcept   { random.reseed (seed); }
 
-    // Clears the filter state for the given number of channels and recomputes the coefficients for the
-    // new rate. The drift timer and the ramp are left alone. Allocates only when the channel count
-    // grows beyond any earlier preparation.
+    // Clears the filter state for the given number of channels, ends any crossfade and recomputes the
+    // coefficients for the new rate; the drift clock restarts at the new rate, the ramp is left alone.
+    // Allocates only when the channel count grows beyond any earlier preparation.
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
         sampleRate.store (spec.sampleRate);
         stepsPerCall.store ((int) std::max (1.0, spec.sampleRate * 0.00001));
         s1.assign (spec.numChannels, SampleType (0));
         s2.assign (spec.numChannels, SampleType (0));
+        fadeS1.assign (spec.numChannels, SampleType (0));
+        fadeS2.assign (spec.numChannels, SampleType (0));
+        fadeLeft.assign (spec.numChannels, 0);
+        fadeLength = std::max (1, (int) (kestrin::Crossfade::seconds * spec.sampleRate));
+        restartDriftClock();
         updateCoefficients();
+    }
+
+    //==============================================================================
+    // The drift clock, audio thread: the number of frames (samples per channel at the band's rate)
+    // until the next renewal of the drifting gain, always at least 1.
+    int framesUntilDrift() const noexcept    { return std::max (1, driftCountdown.load (std::memory_order_relaxed)); }
+
+    // Audio thread: counts frames that were processed; every full interval draws a new drifting gain.
+    void advanceDriftClock (int frames) noexcept
+    {
+        auto left = driftCountdown.load (std::memory_order_relaxed) - frames;
+        while (left <= 0)
+        {
+            juce::ignoreUnused (drawDrift());
+            left += driftIntervalFrames();
+        }
+        driftCountdown.store (left, std::memory_order_relaxed);
+    }
+
+    // The drift interval in frames at the band's rate.
+    int driftIntervalFrames() const noexcept
+    {
+        const auto ms = (int) randTime.load();
+        return std::max (1, (int) std::lround ((double) ms * sampleRate.load() / 1000.0));
+    }
+
+    //==============================================================================
+    // Audio thread, or audio stopped: the settings in force now (coefficients, mode, wet gain) and
+    // the filter state keep running as the old sound, and for the next Crossfade::seconds the output
+    // crossfades from it to whatever the setters called after this make of the same state.
+    void beginCrossfade() noexcept
+    {
+        coefficients.update();
+        adoptDriftTarget();
+        fadeFrom.c = coefficients.read();
+        fadeFrom.mode = mode.load (std::memory_order_relaxed);
+        fadeFrom.t = wetGainNow();
+        for (size_t c = 0; c < s1.size(); ++c)
+        {
+            fadeS1[c] = s1[c];
+            fadeS2[c] = s2[c];
+            fadeLeft[c] = fadeLength;
+        }
+    }
+
+    bool isCrossfading() const noexcept
+    {
+        for (auto left : fadeLeft)
+            if (left > 0)
+                return true;
+        return false;
+    }
+
+    // Audio stopped: the ramp of the drifting gain jumps to its target, so that a band that was just
+    // set up plays at full level from the first sample instead of ramping up from wherever it stood.
+    void settleDriftRamp() noexcept
+    {
+        adoptDriftTarget();
+        smoothedRandGain.setCurrentAndTargetValue (smoothedRandGain.getTargetValue());
     }
 
     //==============================================================================
@@ -165,31 +222,20 @@ public:
         if ((size_t) channel >= s1.size())
             return x;
 
-        const auto& c = coefficients.read();
-        auto& z1 = s1[(size_t) channel];
-        auto& z2 = s2[(size_t) channel];
+        const auto y = filterSample (coefficients.read(), mode.load (std::memory_order_relaxed), wetGainNow(),
+                                     s1[(size_t) channel], s2[(size_t) channel], x);
 
-        const double hp = ((double) x - (c.R2 + c.g) * z1 - z2) * c.h;
-        const double bp = c.g * hp + z1;
-        z1 = (SampleType) (c.g * hp + bp);
-        const double lp = c.g * bp + z2;
-        z2 = (SampleType) (c.g * bp + lp);
+        auto& left = fadeLeft[(size_t) channel];
+        if (left <= 0)
+            return y;
 
-        const double t = useSmoothedGain.load (std::memory_order_relaxed) ? smoothedRandGain.getCurrentValue()
-                                                                          : randGain.load (std::memory_order_relaxed);
-
-        switch (mode.load (std::memory_order_relaxed))
-        {
-            case lowPass:   return (SampleType) (lp * t);
-            case highPass:  return (SampleType) (hp * t);
-            case lowShelf:  return (SampleType) (x * c.bandMixGain + lp * t / c.q);
-            case highShelf: return (SampleType) (x * c.bandMixGain + hp * t / c.q);
-            case bandPass:  return (SampleType) (bp * t);
-            default:
-                // Cuts take a third of the wet gain: a band cuts less deeply than it boosts.
-                return t >= 0.0 ? (SampleType) (x * c.bandMixGain + bp * t / c.q)
-                                : (SampleType) (x * c.bandMixGain + bp * t / (3.0 * c.q));
-        }
+        // The old sound keeps its own copy of the state; the weight reaches 1 on the last faded sample.
+        const auto old = filterSample (fadeFrom.c, fadeFrom.mode, fadeFrom.t,
+                                       fadeS1[(size_t) channel], fadeS2[(size_t) channel], x);
+        const auto u = (double) (fadeLength - left + 1) / (double) fadeLength;
+        --left;
+        const auto w = u * u * (3.0 - 2.0 * u);
+        return (SampleType) ((double) old + w * ((double) y - (double) old));
     }
 
     // Audio thread: flushes states too small to matter before they turn denormal.
@@ -203,15 +249,12 @@ public:
                     v = 0;
     }
 
-    // The drift draw. Fired by the timer on the message thread; the processor's dispatch also calls
-    // it directly, possibly from the audio thread.
-    void timerCallback (int timerID) override
+    // The drift draw with the id of the drift clock; any other id does nothing. The drift clock and
+    // the processor's dispatch call it.
+    void timerCallback (int timerID)
     {
         if (timerID != randTimerId)
             return;
-
-        if (isMessageThread())
-            serviceTimer();
 
         juce::ignoreUnused (drawDrift());
     }
@@ -229,7 +272,7 @@ public:
     bool getUseSmoothedGain() const noexcept { return useSmoothedGain.load(); }
     int getStepsPerCall() const noexcept     { return stepsPerCall.load(); }
     const juce::String& getName() const noexcept { return bandName; }
-    bool isTimerRestartPending() const noexcept  { return timerRestartPending.load(); }
+    int getDriftIntervalMs() const noexcept      { return (int) randTime.load(); }
 
     // Audio thread (or a test with no audio running): the ramp and the coefficients it filters with.
     double getSmoothedRandGain() noexcept         { adoptDriftTarget(); return smoothedRandGain.getCurrentValue(); }
@@ -240,8 +283,8 @@ public:
     void setStates (int channel, SampleType v1, SampleType v2) noexcept { s1[(size_t) channel] = v1; s2[(size_t) channel] = v2; }
 
     // Whether the caller is the message thread, without MessageManager::existsAndIsCurrentThread(),
-    // which takes a mutex: the audio thread asks this at the start of a block. The message thread's
-    // identity is set once when the MessageManager is created, before any audio runs.
+    // which takes a mutex (the processor asks this from any thread). The message thread's identity is
+    // set once when the MessageManager is created, before any audio runs.
     static bool isMessageThread() noexcept
     {
         const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
@@ -254,6 +297,38 @@ public:
     const int randTimerId = 1;
 
 private:
+    // One sample of the filter with the given settings and state; the output formula of the mode.
+    static SampleType filterSample (const Coefficients& c, int filterMode, double t,
+                                    SampleType& z1, SampleType& z2, SampleType x) noexcept
+    {
+        const double hp = ((double) x - (c.R2 + c.g) * z1 - z2) * c.h;
+        const double bp = c.g * hp + z1;
+        z1 = (SampleType) (c.g * hp + bp);
+        const double lp = c.g * bp + z2;
+        z2 = (SampleType) (c.g * bp + lp);
+
+        switch (filterMode)
+        {
+            case lowPass:   return (SampleType) (lp * t);
+            case highPass:  return (SampleType) (hp * t);
+            case lowShelf:  return (SampleType) (x * c.bandMixGain + lp * t / c.q);
+            case highShelf: return (SampleType) (x * c.bandMixGain + hp * t / c.q);
+            case bandPass:  return (SampleType) (bp * t);
+            default:
+                // Cuts take a third of the wet gain: a band cuts less deeply than it boosts.
+                return t >= 0.0 ? (SampleType) (x * c.bandMixGain + bp * t / c.q)
+                                : (SampleType) (x * c.bandMixGain + bp * t / (3.0 * c.q));
+        }
+    }
+
+    double wetGainNow() const noexcept
+    {
+        return useSmoothedGain.load (std::memory_order_relaxed) ? smoothedRandGain.getCurrentValue()
+                                                                : randGain.load (std::memory_order_relaxed);
+    }
+
+    void restartDriftClock() noexcept   { driftCountdown.store (driftIntervalFrames(), std::memory_order_relaxed); }
+
     static Coefficients computeCoefficients (double f, double fs, double resonance, double dryGain) noexcept
     {
         Coefficients c;
@@ -335,7 +410,14 @@ private:
     juce::String bandName;
 
     std::atomic<int> stepsPerCall { 1 };
-    std::atomic<bool> timerRestartPending { false };
+    std::atomic<int> driftCountdown { 1 };
+
+    // The old sound of a crossfade (audio thread): its settings, its own filter state, the calls left.
+    struct FadeSource { Coefficients c; int mode = peak; double t = 0.0; };
+    FadeSource fadeFrom;
+    std::vector<SampleType> fadeS1, fadeS2;
+    std::vector<int> fadeLeft;
+    int fadeLength = 1;
     kestrin::WriterSpin coefficientWriters, driftWriters;
     kestrin::TripleBuffer<double> driftTargets { 0.0 };
     double lastPublishedTarget = 0.0;                    // guarded by driftWriters

@@ -25,7 +25,19 @@ public:
         return (int) (((z >> 32) * (std::uint64_t) (unsigned) limit) >> 32);
     }
 
+    // Restarts the sequence: the same seed gives the same draws.
+    void reseed (std::uint64_t seed) noexcept { state.store (seed, std::memory_order_relaxed); }
+
     static std::uint64_t freshSeed() noexcept;
+
+    // A well-mixed seed for one of several streams derived from one user seed.
+    static std::uint64_t streamSeed (std::uint64_t seed, std::uint64_t stream) noexcept
+    {
+        std::uint64_t z = seed + 0x9e3779b97f4a7c15u * (stream + 1);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+        return z ^ (z >> 31);
+    }
 
 private:
     std::atomic<std::uint64_t> state;

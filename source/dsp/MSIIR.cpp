@@ -22,14 +22,13 @@ void MSIIR::prepare (const juce::dsp::ProcessSpec& spec) noexcept
 
     filter1.reset();
     filter2.reset();
-    updateCoefficients();
 
-    q1Smoothed.setTargetValue (targetQ);
-    q2Smoothed.setTargetValue (targetQ);
-    updateCoefficients();
-
-    freq1Smoothed.setTargetValue (targetFreq);
-    freq2Smoothed.setTargetValue (targetFreq);
+    // The filter starts at its fixed corner and resonance: a fresh processor's first blocks above
+    // 48 kHz must not be low-passed near 100 Hz while the corner sweeps up.
+    for (auto* ramp : { &q1Smoothed, &q2Smoothed })
+        ramp->setCurrentAndTargetValue (targetQ);
+    for (auto* ramp : { &freq1Smoothed, &freq2Smoothed })
+        ramp->setCurrentAndTargetValue (targetFreq);
     updateCoefficients();
 }
 

@@ -30,13 +30,17 @@ void ComboBoxLAF::drawComboBox (juce::Graphics& g, int width, int height, bool, 
 
 juce::PopupMenu::Options ComboBoxLAF::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
 {
-    box.setColour (juce::ComboBox::backgroundColourId, menuColour);
+    // A colour change rebuilds the box's label (the framework's look-and-feel refresh deletes it):
+    // read the label's height first, and change the colour only when it differs.
+    const auto itemHeight = label.getHeight();
+    if (box.findColour (juce::ComboBox::backgroundColourId) != menuColour)
+        box.setColour (juce::ComboBox::backgroundColourId, menuColour);
     return juce::PopupMenu::Options().withTargetComponent (&box)
                                      .withItemThatMustBeVisible (box.getSelectedId())
                                      .withMinimumWidth (box.getWidth())
                                      .withMinimumNumColumns (minimumColumnsFor (box.getNumItems()))
                                      .withMaximumNumColumns (maximumColumns)
-                                     .withStandardItemHeight (label.getHeight())
+                                     .withStandardItemHeight (itemHeight)
                                      .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards);
 }
 

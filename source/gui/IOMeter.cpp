@@ -1,4 +1,5 @@
 #include "IOMeter.h"
+#include "PanelLayout.h"
 
 namespace
 {
@@ -66,9 +67,8 @@ void IOMeter::timerCallback (int timerID)
                           outputPeakShown, outputHoldTimer });
 
             const auto bounds = getLocalBounds();
-            const int h = getHeight();
-            repaint (juce::Rectangle<int> (0, 0, getWidth(), (int) (0.16f * (float) h)).getIntersection (bounds));
-            repaint (juce::Rectangle<int> (0, (int) (0.84f * (float) h), getWidth(), (int) (0.2f * (float) h)).getIntersection (bounds));
+            repaint (windowArea (false).getIntersection (bounds));
+            repaint (windowArea (true).getIntersection (bounds));
             break;
         }
 
@@ -107,12 +107,16 @@ void IOMeter::paint (juce::Graphics& g)
     font.setHeight (0.15f * h);
     g.setFont (font);
 
-    const int bandHeight = (int) (0.17f * h);
     for (const bool input : { false, true })
     {
         g.setColour (getShownColour (input));
         g.setOpacity (0.75f);
-        const juce::Rectangle<int> area (0, input ? (int) (0.85f * h) : 0, getWidth(), bandHeight);
-        g.drawFittedText (getShownText (input), area, juce::Justification::centred, 1);
+        g.drawFittedText (getShownText (input), windowArea (input), juce::Justification::centred, 1);
     }
+}
+
+juce::Rectangle<int> IOMeter::windowArea (bool input) const
+{
+    // The plate prints the two windows at these places (the artwork generator reads the same numbers).
+    return PanelLayout::fractionOf (getLocalBounds(), input ? PanelLayout::inputMeterWindow : PanelLayout::outputMeterWindow);
 }

@@ -5,7 +5,7 @@
 #include <functional>
 
 // The level read-out between the BIAS and OUTPUT knobs: the output level in the plate's upper
-// window and the input level in the lower one, as peak or RMS numbers in dB, with a fast rise, a
+// window and the input level in the lower one (both clear of the filter grids' frame), as peak or RMS numbers in dB, with a fast rise, a
 // one-second hold and a quick fall; red from 0 dB upward.
 class IOMeter : public juce::Component,
                 public juce::MultiTimer
@@ -35,6 +35,9 @@ public:
     // What paint draws for one side: its number and its colour (before the 0.75 opacity).
     juce::String getShownText (bool input) const;
     juce::Colour getShownColour (bool input) const;
+
+    // Where one side's number is drawn: over the plate's printed window.
+    juce::Rectangle<int> windowArea (bool input) const;
 
 private:
     struct Side

@@ -4,33 +4,68 @@
 
 namespace PanelLayout
 {
-    Rect stepButtonRect (Rect knob, StepKind kind, int step)
+    namespace
     {
-        if (kind == StepKind::frequency)
+        bool isFrequency (StepKind kind) { return kind == StepKind::frequency; }
+        int stepCount (StepKind kind)    { return isFrequency (kind) ? numFrequencySteps : numGainSteps; }
+
+        float markAngle (StepKind kind, int step)
         {
-            step = juce::jlimit (0, numFrequencySteps - 1, step);
-            return { knob.x + frequencyStepKx[(size_t) step] * knob.w,
-                     knob.y + frequencyStepKy[(size_t) step] * knob.h,
-                     frequencyStepWidth, frequencyStepHeight };
+            step = juce::jlimit (0, stepCount (kind) - 1, step);
+            const float spacing = isFrequency (kind) ? frequencyMarkSpacing : gainMarkSpacing;
+            return ((float) step - (float) (stepCount (kind) - 1) * 0.5f) * spacing;
         }
 
-        step = juce::jlimit (0, numGainSteps - 1, step);
-        return { knob.x + gainStepKx[(size_t) step] * knob.w,
-                 knob.y + gainStepKy[(size_t) step] * knob.h,
-                 gainStepWidth,
-                 step == gainCentreStep ? gainCentreStepHeight : gainStepHeight };
+        // Offset of a label's centre from the knob face's centre.
+        juce::Point<float> labelOffset (StepKind kind, int step)
+        {
+            const float angle = markAngle (kind, step);
+            const float radius = isFrequency (kind) ? frequencyLabelRadius + frequencyLabelWidening * std::abs (std::sin (angle))
+                                                    : gainLabelRadius + gainLabelWidening * std::abs (std::sin (angle));
+            return { radius * std::sin (angle), -radius * std::cos (angle) };
+        }
+
+        juce::Point<float> buttonSize (StepKind kind, int step)
+        {
+            if (isFrequency (kind))
+                return { frequencyStepWidth, frequencyStepHeight };
+            return { gainStepWidth, step == gainCentreStep ? gainCentreStepHeight : gainStepHeight };
+        }
+
+        // Every knob of a kind has the same size, so the fractions are the same for all of them.
+        constexpr Rect referenceKnob (StepKind kind) { return kind == StepKind::frequency ? lowFreqSlider : lowGainSlider; }
     }
 
-    juce::Rectangle<int> stepButtonBounds (juce::Rectangle<int> knobBounds, StepKind kind, int step,
-                                           int buttonWidth, int buttonHeight)
+    float stepKx (StepKind kind, int step)
     {
-        const bool freq = kind == StepKind::frequency;
-        step = juce::jlimit (0, (freq ? numFrequencySteps : numGainSteps) - 1, step);
-        const float kx = freq ? frequencyStepKx[(size_t) step] : gainStepKx[(size_t) step];
-        const float ky = freq ? frequencyStepKy[(size_t) step] : gainStepKy[(size_t) step];
-        const float x = (float) knobBounds.getX() + kx * (float) knobBounds.getWidth();
-        const float y = (float) knobBounds.getY() + ky * (float) knobBounds.getHeight();
-        return { (int) x, (int) y, buttonWidth, buttonHeight };
+        const auto knob = referenceKnob (kind);
+        const auto face = knobFaceCentre (knob, kind);
+        const float left = face.x - knob.x + labelOffset (kind, step).x - buttonSize (kind, step).x * 0.5f;
+        return left / knob.w;
+    }
+
+    float stepKy (StepKind kind, int step)
+    {
+        const auto knob = referenceKnob (kind);
+        const auto face = knobFaceCentre (knob, kind);
+        const float top = face.y - knob.y + labelOffset (kind, step).y - buttonSize (kind, step).y * 0.5f;
+        return top / knob.h;
+    }
+
+    Rect stepButtonRect (Rect knob, StepKind kind, int step)
+    {
+        step = juce::jlimit (0, stepCount (kind) - 1, step);
+        const auto size = buttonSize (kind, step);
+        return { knob.x + stepKx (kind, step) * knob.w, knob.y + stepKy (kind, step) * knob.h, size.x, size.y };
+    }
+
+    juce::Rectangle<int> stepButtonPixels (Rect knob, StepKind kind, int step, int panelWidth, int panelHeight)
+    {
+        const auto r = stepButtonRect (knob, kind, step);
+        const float sx = (float) panelWidth / designWidth, sy = (float) panelHeight / designHeight;
+        const int w = (int) (r.w * sx), h = (int) (r.h * sy);
+        const auto centre = juce::Point<float> ((r.x + r.w * 0.5f) * sx, (r.y + r.h * 0.5f) * sy);
+        return { juce::roundToInt (centre.x - (float) w * 0.5f), juce::roundToInt (centre.y - (float) h * 0.5f), w, h };
     }
 
     juce::Point<float> knobFaceCentre (Rect knob, StepKind kind)
@@ -43,15 +78,24 @@ namespace PanelLayout
 
     juce::Point<float> stepMarkCentre (Rect knob, StepKind kind, int step)
     {
-        return { stepButtonRect (knob, kind, step).x + stepButtonRect (knob, kind, step).w * 0.5f,
-                 stepButtonRect (knob, kind, step).y + stepButtonRect (knob, kind, step).h * 0.5f };
+        const auto r = stepButtonRect (knob, kind, step);
+        return { r.x + r.w * 0.5f, r.y + r.h * 0.5f };
     }
 
-    float stepMarkAngle (Rect knob, StepKind kind, int step)
+    float stepMarkAngle (Rect, StepKind kind, int step)
     {
-        const auto c = knobFaceCentre (knob, kind);
-        const auto m = stepMarkCentre (knob, kind, step);
-        return (float) std::atan2 ((double) (m.x - c.x), (double) (c.y - m.y));
+        return markAngle (kind, step);
+    }
+
+    Rect fractionOf (Rect a, Fractions f)
+    {
+        return { a.x + f.x * a.w, a.y + f.y * a.h, f.w * a.w, f.h * a.h };
+    }
+
+    juce::Rectangle<int> fractionOf (juce::Rectangle<int> a, Fractions f)
+    {
+        const float w = (float) a.getWidth(), h = (float) a.getHeight();
+        return { a.getX() + (int) (f.x * w), a.getY() + (int) (f.y * h), (int) (f.w * w), (int) (f.h * h) };
     }
 
     juce::Rectangle<int> toPixels (Rect r, int width, int height)

@@ -48,45 +48,81 @@ namespace PanelLayout
     constexpr Rect themeButton         { 175.0f, 665.0f, 48.0f,  19.0f };
     constexpr Rect sizeButton          { 232.0f, 668.0f, 32.5f,  16.0f };
     constexpr Rect ioMeter             { 119.5f, 54.0f,  29.0f,  82.0f };
-    constexpr Rect meterModeOutButton  { 115.0f, 47.0f,  37.5f,  30.0f };
-    constexpr Rect meterModeInButton   { 115.0f, 113.5f, 37.5f,  30.0f };
+    // The meter mode keys are printed legends over the meter's windows, each key's text in the
+    // middle of its frame: "RMS OUT" above the output window, "RMS IN" above the input window.
+    constexpr Rect meterModeOutButton  { 115.0f, 34.0f,  37.5f,  30.0f };
+    constexpr Rect meterModeInButton   { 115.0f, 84.5f,  37.5f,  30.0f };
 
     // The four bands from low to high: frequency knob and gain knob.
     constexpr std::array<Rect, 4> frequencyKnobs { lowFreqSlider, lowMidFreqSlider, midHighFreqSlider, highFreqSlider };
     constexpr std::array<Rect, 4> gainKnobs      { lowGainSlider, lowMidGainSlider, midHighGainSlider, highGainSlider };
 
-    // Step buttons over the printed scale marks, clockwise from the lowest mark. Step i of a knob
-    // with bounds (x, y, w, h) has its top-left corner at (x + kx[i] * w, y + ky[i] * h).
+    // The printed scale marks of the stepped knobs are evenly spaced and symmetric about the
+    // vertical: step i of n sits at (i - (n - 1) / 2) x spacing, clockwise from twelve o'clock. Each
+    // label sits outside the ticks on a curve that widens towards the sides, where the labels are
+    // read across their width. The step buttons (the click targets) are centred on the labels.
     constexpr int numFrequencySteps = 7;
     constexpr int numGainSteps = 11;
-    constexpr std::array<float, numFrequencySteps> frequencyStepKx { -0.25f, -0.43f, -0.25f, 0.3f, 0.87f, 1.05f, 0.85f };
-    constexpr std::array<float, numFrequencySteps> frequencyStepKy { 0.9f, 0.33f, -0.2f, -0.4f, -0.2f, 0.33f, 0.9f };
-    constexpr std::array<float, numGainSteps> gainStepKx { -0.07f, -0.3f, -0.3f, -0.3f, -0.02f, 0.32f, 0.66f, 0.95f, 1.0f, 0.95f, 0.7f };
-    constexpr std::array<float, numGainSteps> gainStepKy { 0.65f, 0.47f, 0.23f, 0.01f, -0.15f, -0.28f, -0.15f, 0.01f, 0.23f, 0.47f, 0.65f };
+    constexpr float frequencyMarkSpacing = 0.785398163f;   // 45 degrees: 270 degrees in all
+    constexpr float gainMarkSpacing = 0.506145483f;        // 29 degrees: 290 degrees in all
+    constexpr float frequencyLabelRadius = 33.5f, frequencyLabelWidening = 5.0f;   // design units
+    constexpr float gainLabelRadius = 35.0f, gainLabelWidening = 2.0f;
 
     constexpr float frequencyStepWidth = 25.0f, frequencyStepHeight = 20.0f;
-    constexpr float gainStepWidth = 20.0f, gainStepHeight = 17.5f, gainCentreStepHeight = 20.0f;
+    constexpr float gainStepWidth = 16.0f, gainStepHeight = 12.0f, gainCentreStepHeight = 12.0f;
     constexpr int gainCentreStep = 5;
 
+    // Radius of a stepped knob's skirt and of its printed ticks (design units).
+    constexpr float knobSkirtRadius = 20.0f;
+    constexpr float tickInnerRadius = 21.5f, tickOuterRadius = 25.0f;
+
     enum class StepKind { frequency, gain };
+
+    // Step i's top-left corner relative to the knob, as fractions of the knob's width and height:
+    // the editor scales these with the knob's pixel bounds.
+    float stepKx (StepKind, int step);
+    float stepKy (StepKind, int step);
 
     // Design-unit rectangle of step button i around a knob with the given design bounds.
     Rect stepButtonRect (Rect knob, StepKind kind, int step);
 
-    // Pixel bounds of step button i for a knob placed at the given pixel bounds, with the button
-    // size already scaled to pixels: the editor's placement (truncating, as the layout does).
-    juce::Rectangle<int> stepButtonBounds (juce::Rectangle<int> knobBounds, StepKind kind, int step,
-                                           int buttonWidth, int buttonHeight);
+    // Pixel bounds of step button i of a knob with the given design bounds, in a panel of the given
+    // size: centred on the label's scaled centre (rounded), the size scaled and truncated, so the
+    // target stays on its label whatever the knob's own rounding.
+    juce::Rectangle<int> stepButtonPixels (Rect knob, StepKind kind, int step, int panelWidth, int panelHeight);
 
     // Where a knob's face is centred inside its control, in design units relative to the control's
     // top-left corner: frequency knobs fill their square, the taller knobs keep their face at the
     // top (the value read-out sits below it).
     juce::Point<float> knobFaceCentre (Rect knob, StepKind kind);
 
-    // The printed mark of step i: centre of its step button, and its angle around the knob face in
-    // radians, clockwise from twelve o'clock. Knob frames point their pointer at these angles.
+    // The printed mark of step i: centre of its label (and of its step button), and its angle around
+    // the knob face in radians, clockwise from twelve o'clock. Knob frames point at these angles.
     juce::Point<float> stepMarkCentre (Rect knob, StepKind kind, int step);
     float stepMarkAngle (Rect knob, StepKind kind, int step);
+
+    // The value read-out under the bias, output and gain knobs, as fractions of the control's width
+    // and height: below the knob's lowest labels and clear of the plate's print under the control.
+    struct Fractions { float x, y, w, h; };
+    constexpr Fractions continuousReadout { 0.21f, 0.65f, 0.58f, 0.15f };
+    constexpr Fractions gainReadout       { 0.12f, 0.85f, 0.76f, 0.15f };
+
+    // The meter's two windows inside its bounds (fractions of its width and height): the output
+    // level above, the input level below, both clear of the filter grids' frame.
+    constexpr Fractions outputMeterWindow { 0.0f, 0.0f, 1.0f, 0.17f };
+    constexpr Fractions inputMeterWindow  { 0.0f, 0.655f, 1.0f, 0.17f };
+
+    // The windows of the lever masks through which presses reach the levers.
+    constexpr Fractions shapeLeverOpening     { 0.27f, 0.26f, 0.48f, 0.33f };
+    constexpr Fractions gainRangeLeverOpening { 0.42f, 0.3f, 0.4f, 0.36f };
+
+    // The window's resize grip sits in the bottom-right corner, this many pixels square at any
+    // size; the size tag's artwork ends left of it.
+    constexpr int resizeGripSize = 9;
+    constexpr Fractions sizeTagArtwork { 0.0f, 0.0f, 0.74f, 1.0f };
+
+    Rect fractionOf (Rect area, Fractions f);
+    juce::Rectangle<int> fractionOf (juce::Rectangle<int> area, Fractions f);
 
     // Continuous knobs (bias and output) sweep this angle range from minimum to maximum.
     constexpr float continuousKnobStartAngle = -2.356194490192345f;   // -135 degrees

@@ -1,4 +1,5 @@
 #include "PluginEditor.h"
+#include "PanelLayout.h"
 #include "PluginProcessor.h"
 #include "PresetFiles.h"
 #include "Resources.h"
@@ -15,7 +16,7 @@ namespace
 }
 
 PluginEditor::PluginEditor (PluginProcessor& p)
-    : AudioProcessorEditor (p), gui (p), aboutWindow (p), processor (p)
+    : AudioProcessorEditor (p), gui (p), aboutWindow (p), processor (p), tooltipWindow (this, p.apvts)
 {
     if (auto typeface = Resources::createTypeface())
     {
@@ -40,6 +41,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     });
 
     menuButton.setClickingTogglesState (true);
+    menuButton.setTooltip ("Menu: about, user guides, default window size, theme");
     menuButton.setLookAndFeel (&menuButtonLAF);
     menuButton.addListener (this);
     addAndMakeVisible (menuButton);
@@ -64,10 +66,20 @@ PluginEditor::~PluginEditor()
 }
 
 //==============================================================================
+int PluginEditor::largestHeight()
+{
+    const auto total = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+    return juce::jmax (minimumHeight, (int) (0.9f * (float) total.getHeight()));
+}
+
 void PluginEditor::setInitialSize (int extra)
 {
-    const float h = (float) (double) processor.getEXTRAState (Globals::pWindowHeight, Globals::pEXTRATree);
+    // A stored height comes from a host project or a preset file: it is held to the resize
+    // limits, which the display's work area bounds, before any window is made that large.
+    float h = (float) (double) processor.getEXTRAState (Globals::pWindowHeight, Globals::pEXTRATree);
     const bool valid = h > 0.0f && h * sizeRatio > 0.0f;
+    if (valid)
+        h = juce::jlimit ((float) minimumHeight, (float) largestHeight(), h);
 
     const int height = valid ? (int) h : minimumHeight;
     const float whole = std::floor (valid ? h * sizeRatio : processor.defaultEditorWidth);
@@ -80,18 +92,27 @@ void PluginEditor::setInitialSize (int extra)
 void PluginEditor::setupWindow()
 {
     setInitialSize (1);
-    setResizable (true, true);
+    // The host may resize the window; the window's own grip is a small one of the editor's, in the
+    // very corner beside the size tag (the framework's corner would lie over the tag).
+    setResizable (true, false);
 
     const auto total = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
     const int maxWidth = juce::jmax (minimumWidth, (int) (0.9f * (float) total.getWidth()));
-    const int maxHeight = juce::jmax (minimumHeight, (int) (0.9f * (float) total.getHeight()));
+    const int maxHeight = largestHeight();
     setResizeLimits (minimumWidth, minimumHeight, maxWidth, maxHeight);
 
     addAndMakeVisible (gui);
+    if (resizeGrip == nullptr)
+    {
+        resizeGrip = std::make_unique<juce::ResizableCornerComponent> (this, getConstrainer());
+        resizeGrip->setAlwaysOnTop (true);
+        addAndMakeVisible (*resizeGrip);
+    }
     setInitialSize (0);
 
     if (auto* sizeRules = getConstrainer())
         sizeRules->setFixedAspectRatio ((double) processor.defaultEditorWidth / 686.5);
+    resized();
 }
 
 void PluginEditor::resized()
@@ -103,6 +124,11 @@ void PluginEditor::resized()
     menuButton.setBounds ((int) (233.5f * (float) W / 265.5f), (int) (3.5f * (float) H / 686.5f),
                           (int) (31.0f * (float) W / 265.5f), (int) (19.0f * (float) H / 686.5f));
     menuButtonLAF.setControlSize ((float) menuButton.getWidth(), (float) menuButton.getHeight());
+    if (resizeGrip != nullptr)
+    {
+        const int grip = juce::jmax (PanelLayout::resizeGripSize, (int) ((float) (PanelLayout::resizeGripSize * W) / 265.5f));
+        resizeGrip->setBounds (W - grip, H - grip, grip, grip);
+    }
 }
 
 //==============================================================================
@@ -172,6 +198,8 @@ void PluginEditor::setGlobalThemeOption (juce::String option)
 {
     PresetManager library;
     library.presetFolder = PresetFiles::presetFolder();
+    // One lock around all files: a lock held elsewhere costs one bounded wait, not one per file.
+    const PresetFiles::FolderLock lock (library.presetFolder);
 
     for (const auto& file : library.fillTheFileArray ({}))
     {
@@ -205,6 +233,7 @@ void PluginEditor::setDefaultSize()
 
     PresetManager library;
     library.presetFolder = PresetFiles::presetFolder();
+    const PresetFiles::FolderLock lock (library.presetFolder);   // once for all Default files
     juce::Array<juce::File> defaults;
     for (const auto& file : library.fillTheFileArray ({}))
         if (file.getFileName().equalsIgnoreCase ("Default" + Globals::PresetExtention))

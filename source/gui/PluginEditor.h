@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ButtonLAF.h"
+#include "PanelTooltips.h"
 #include "PluginGUI.h"
 #include "VersionWindowGui.h"
 
@@ -60,6 +61,8 @@ public:
 
     static constexpr float sizeRatio = 0.38674435f;   // 265.5 / 686.5
     static constexpr int minimumWidth = 265, minimumHeight = 686;
+    // The tallest the window may be: nine tenths of the displays' work area, at least the minimum.
+    static int largestHeight();
 
     LAFs::ButtonLAF menuButtonLAF { LAFs::ButtonLAF::menu, false, true };
     juce::ToggleButton menuButton;
@@ -70,6 +73,11 @@ public:
     VersionWindowGui aboutWindow;
     std::array<juce::String, 7> userGuidePaths;
     PluginProcessor& processor;
+    // Shows every control's name and value, or its hint, under the pointer.
+    PanelTooltipWindow tooltipWindow;
+
+    // The window's resize grip in the bottom-right corner.
+    std::unique_ptr<juce::ResizableCornerComponent> resizeGrip;
 
 private:
     juce::Component::SafePointer<juce::DialogWindow> noFileDialog;

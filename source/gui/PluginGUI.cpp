@@ -3,6 +3,8 @@
 #include "PluginProcessor.h"
 #include "Resources.h"
 
+#include <tuple>
+
 namespace L = PanelLayout;
 
 PluginGUI::PluginGUI (PluginProcessor& p)
@@ -60,6 +62,7 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     boostEngineAttachment  = std::make_unique<ButtonAttachment> (tree, PluginProcessor::pBoostEngineBtn, boostEngineButton);
 
     // The hidden info switch never toggles: a click only re-sends its value.
+    infoButton.setClickingTogglesState (false);
     infoButton.addListener (this);
     addChildComponent (infoButton);
 
@@ -117,10 +120,12 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     setupButtonArray (midHighGainSteps, "MHGain", GainPointsArray, L::numGainSteps);
     setupButtonArray (highGainSteps, "HGain", GainPointsArray, L::numGainSteps);
 
-    ioMeter.inputLevelSource  = [&p] { return p.getInputLevelReading(); };
-    ioMeter.inputPeakSource   = [&p] { return p.getInputPeakReading(); };
-    ioMeter.outputLevelSource = [&p] { return p.getOutputLevelReading(); };
-    ioMeter.outputPeakSource  = [&p] { return p.getOutputPeakReading(); };
+    // Until the processor has been prepared nothing has been measured (a Standalone without an
+    // audio device never prepares): the meters then show their floor.
+    ioMeter.inputLevelSource  = [&p] { return p.hasBeenPrepared() ? p.getInputLevelReading() : -100.0f; };
+    ioMeter.inputPeakSource   = [&p] { return p.hasBeenPrepared() ? p.getInputPeakReading() : -100.0f; };
+    ioMeter.outputLevelSource = [&p] { return p.hasBeenPrepared() ? p.getOutputLevelReading() : -100.0f; };
+    ioMeter.outputPeakSource  = [&p] { return p.hasBeenPrepared() ? p.getOutputPeakReading() : -100.0f; };
     ioMeter.startTimer (IOMeter::updateTimer, 50);
     addAndMakeVisible (ioMeter);
 
@@ -131,9 +136,89 @@ PluginGUI::PluginGUI (PluginProcessor& p)
     meterModeOutButton.setToggleState (meterMode != 0, juce::dontSendNotification);
     ioMeter.mode = meterMode == 0 ? 1 : 0;
 
+    setTooltips();
+
     startTimer (refreshTimer, 500);
     startTimer (bandSilencingTimer, 100);
     timerCallback (refreshTimer);
+}
+
+// Hints shown under each control's name and value (controls that edit a parameter), or alone (the
+// keys, lamps and printed targets that do not).
+void PluginGUI::setTooltips()
+{
+    const auto nameOf = [this] (const juce::String& id)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        return parameter != nullptr ? parameter->getName (64) : id;
+    };
+
+   #if JUCE_MAC
+    const juce::String silence ("hold Command+Option over a band's knobs to hear it flat");
+   #else
+    const juce::String silence ("hold Ctrl+Alt over a band's knobs to hear it flat");
+   #endif
+    const juce::String fine ("Drag to set; Ctrl-drag or right-drag for fine steps");
+    biasSlider.setTooltip (fine + "; click the value to type one");
+    outputSlider.setTooltip (fine + "; click the value to type one");
+    for (auto* knob : { &lowFreqSlider, &lowMidFreqSlider, &midHighFreqSlider, &highFreqSlider })
+        knob->setTooltip ("Drag, or click a printed frequency; " + silence);
+    for (auto* knob : { &lowGainSlider, &lowMidGainSlider, &midHighGainSlider, &highGainSlider })
+        knob->setTooltip ("Drag, or click a printed gain; " + silence);
+    lowPassSlider.setTooltip ("Click a button to set the low-pass; click the lit one to switch it off");
+    highPassSlider.setTooltip ("Click a button to set the high-pass; click the lit one to switch it off");
+    for (auto* lever : { &lowShapeSlider, &highShapeSlider })
+        lever->setTooltip ("Flip the lever, or click the printed bell or shelf");
+    gainRangeSlider.setTooltip ("Scales every band's gain: flip the lever, or click x 1, x .5 or x .25");
+
+    // The masks over the levers take the presses around them: they answer for their lever.
+    lowShapeMask.setName (lowShapeSlider.getName());
+    highShapeMask.setName (highShapeSlider.getName());
+    gainRangeMask.setName (gainRangeSlider.getName());
+
+    const auto low = nameOf (PluginProcessor::pPeakLowShelfSlider), high = nameOf (PluginProcessor::pPeakHighShelfSlider);
+    const auto range = nameOf (PluginProcessor::pEqGainXSlider);
+    lowShapePeakButton.setTooltip (low + ": set bell");
+    lowShapeShelfButton.setTooltip (low + ": set shelf");
+    highShapePeakButton.setTooltip (high + ": set bell");
+    highShapeShelfButton.setTooltip (high + ": set shelf");
+    gainRangeTopButton.setTooltip (range + ": set x 1");
+    gainRangeLeftButton.setTooltip (range + ": set x .5");
+    gainRangeBottomButton.setTooltip (range + ": set x .25");
+
+    const std::tuple<juce::OwnedArray<juce::ToggleButton>*, juce::String, const float*> frequencySteps[] {
+        { &lowFreqSteps, PluginProcessor::pEqLFreqSlider, LBandFreqPointsArray },
+        { &lowMidFreqSteps, PluginProcessor::pEqLMFreqSlider, LMBandFreqPointsArray },
+        { &midHighFreqSteps, PluginProcessor::pEqMHFreqSlider, MHBandFreqPointsArray },
+        { &highFreqSteps, PluginProcessor::pEqHFreqSlider, HBandFreqPointsArray } };
+    for (const auto& [steps, id, table] : frequencySteps)
+        for (int i = 0; i < steps->size(); ++i)
+            (*steps)[i]->setTooltip (nameOf (id) + ": set " + juce::String (table[i]) + " Hz");
+
+    const std::pair<juce::OwnedArray<juce::ToggleButton>*, juce::String> gainSteps[] {
+        { &lowGainSteps, PluginProcessor::pEqLGainSlider }, { &lowMidGainSteps, PluginProcessor::pEqLMGainSlider },
+        { &midHighGainSteps, PluginProcessor::pEqMHGainSlider }, { &highGainSteps, PluginProcessor::pEqHGainSlider } };
+    const juce::StringArray gainMarks { "-12", "-9", "-6", "-4", "-2", "0", "+2", "+4", "+6", "+9", "+12" };
+    for (const auto& [steps, id] : gainSteps)
+        for (int i = 0; i < steps->size(); ++i)
+            (*steps)[i]->setTooltip (nameOf (id) + ": set the " + gainMarks[i] + " mark (dB at x 1)");
+
+    polarityButton.setTooltip ("Inverts the output's polarity");
+    inOutButton.setTooltip ("IN/OUT: lit while the unit processes; click to bypass it");
+    compareButton.setTooltip ("A/B: switches between two settings; the other one is kept");
+    copyButton.setTooltip ("Copies the current settings into the other slot (A to B, or B to A)");
+    themeButton.setTooltip ("Panel look: the new or the old plate");
+    sizeButton.setTooltip ("S (size): stores this window size; the plug-in opens at it");
+    oversamplingButton.setTooltip ("Runs the bands at twice the rate (at 88.2 kHz and above; below that they always do)");
+    boostEngineButton.setTooltip ("The bands' gain drift: in steps (STEP) or smoothly (SMOOTH)");
+    meterModeInButton.setTooltip ("Meters: click to switch between RMS and peak levels");
+    meterModeOutButton.setTooltip ("Meters: click to switch between RMS and peak levels");
+
+    presetBar.presetCombo.setTooltip ("Presets: choose one to load it");
+    presetBar.saveButton.setTooltip ("Save: overwrites the current preset with these settings");
+    presetBar.saveAsButton.setTooltip ("Save as: stores these settings as a new preset");
+    presetBar.previousButton.setTooltip ("Loads the previous preset");
+    presetBar.nextButton.setTooltip ("Loads the next preset");
 }
 
 PluginGUI::~PluginGUI()
@@ -253,23 +338,23 @@ void PluginGUI::resized()
     placeButton (meterModeInButton, meterModeInLAF, px (L::meterModeInButton));
 }
 
+// The step buttons are placed from the design: each is centred on its printed label.
 void PluginGUI::setFreqButtonsPos (juce::Component& knob, juce::OwnedArray<juce::ToggleButton>& buttonArray)
 {
-    const int w = (int) (L::frequencyStepWidth * (float) getWidth() / L::designWidth);
-    const int h = (int) (L::frequencyStepHeight * (float) getHeight() / L::designHeight);
-    for (int i = 0; i < buttonArray.size(); ++i)
-        buttonArray[i]->setBounds (L::stepButtonBounds (knob.getBounds(), L::StepKind::frequency, i, w, h));
+    const juce::Component* knobs[4] { &lowFreqSlider, &lowMidFreqSlider, &midHighFreqSlider, &highFreqSlider };
+    for (size_t band = 0; band < 4; ++band)
+        if (knobs[band] == &knob)
+            for (int i = 0; i < buttonArray.size(); ++i)
+                buttonArray[i]->setBounds (L::stepButtonPixels (L::frequencyKnobs[band], L::StepKind::frequency, i, getWidth(), getHeight()));
 }
 
 void PluginGUI::setGainButtonsPos (juce::Component& knob, juce::OwnedArray<juce::ToggleButton>& buttonArray)
 {
-    const int w = (int) (L::gainStepWidth * (float) getWidth() / L::designWidth);
-    for (int i = 0; i < buttonArray.size(); ++i)
-    {
-        const float designH = i == L::gainCentreStep ? L::gainCentreStepHeight : L::gainStepHeight;
-        const int h = (int) (designH * (float) getHeight() / L::designHeight);
-        buttonArray[i]->setBounds (L::stepButtonBounds (knob.getBounds(), L::StepKind::gain, i, w, h));
-    }
+    const juce::Component* knobs[4] { &lowGainSlider, &lowMidGainSlider, &midHighGainSlider, &highGainSlider };
+    for (size_t band = 0; band < 4; ++band)
+        if (knobs[band] == &knob)
+            for (int i = 0; i < buttonArray.size(); ++i)
+                buttonArray[i]->setBounds (L::stepButtonPixels (L::gainKnobs[band], L::StepKind::gain, i, getWidth(), getHeight()));
 }
 
 //==============================================================================

@@ -157,6 +157,7 @@ private:
     void placeSlider (juce::Slider&, LAFs::SliderLAF&, juce::Rectangle<int>);
     bool handleStepButton (juce::Button*);
     void compareSlots (bool slotB);
+    void setTooltips();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginGUI)
 };

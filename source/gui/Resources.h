@@ -54,7 +54,7 @@ namespace Resources
         { Id::lampYellow,        "lamp_yellow.png",         82,  192,   2,   "IN/OUT lamp, dark and lit" },
         { Id::lampGreen,         "lamp_green.png",          82,  192,   2,   "polarity lamp, dark and lit" },
         { Id::keyOversampling,   "key_os.png",              60,  76,    2,   "OS key, grey and gold" },
-        { Id::keyBoostEngine,    "key_boost_engine.png",    48,  76,    2,   "boost engine: staircase, ramp" },
+        { Id::keyBoostEngine,    "key_boost_engine.png",    48,  76,    2,   "boost engine (drift): STEP, SMOOTH" },
         { Id::keyCompare,        "key_compare_ab.png",      96,  76,    2,   "A B key: A lit, B lit" },
         { Id::keyCopy,           "key_copy.png",            64,  152,   4,   "copy key: to B grey, to B gold, to A grey, to A gold" },
         { Id::keyTheme,          "key_theme.png",           96,  76,    2,   "theme key: UI OLD, UI NEW" },

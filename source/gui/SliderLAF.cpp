@@ -1,4 +1,5 @@
 #include "SliderLAF.h"
+#include "PanelLayout.h"
 #include "Resources.h"
 
 #include <cmath>
@@ -133,6 +134,8 @@ namespace LAFs
             };
             if (valueLabel != nullptr && showValueLabel)
                 valueLabel->setVisible (false);
+            needsBinding = false;
+            followValue();
         }
         else
         {
@@ -236,8 +239,7 @@ namespace LAFs
         if (index < 0 || attachedSlider == nullptr)
             return;
 
-        // The flags remember which button was pressed last, not what the value is: after a preset
-        // load the first press on the lit button selects it again, the second switches the filter off.
+        // A press on the lit button switches the filter off, on any other button selects its step.
         const int step = buttonLit[(size_t) index] == 0 ? stepOfGridButton (index) : offStep();
         attachedSlider->setValue ((double) step, juce::sendNotificationAsync);
         const int flag = buttonLit[(size_t) index] == 0 ? 1 : 0;
@@ -301,8 +303,21 @@ namespace LAFs
     void SliderLAF::mouseUp (const juce::MouseEvent&) {}
     void SliderLAF::mouseDoubleClick (const juce::MouseEvent&) {}
 
+    // The grid's lit flags always show the filter's step, whatever set it: a press, the mouse
+    // wheel, host automation, a preset load or an A/B switch.
+    void SliderLAF::followValue()
+    {
+        if (mode != buttonGrid || attachedSlider == nullptr)
+            return;
+        buttonLit = {};
+        const int lit = litGridButtonFor ((int) attachedSlider->getValue());
+        if (lit >= 0)
+            buttonLit[(size_t) lit] = 1;
+    }
+
     void SliderLAF::sliderValueChanged (juce::Slider*)
     {
+        followValue();
         if (valueOnChange != 0)
         {
             stopTimer (fadeOutTimer);
@@ -368,17 +383,31 @@ namespace LAFs
     {
         auto* label = juce::LookAndFeel_V2::createSliderTextBox (slider);
         label->setJustificationType (juce::Justification::centred);
-        const float k = (type == outputKnob || type == biasKnob || type == gainKnob) ? 0.26f : 0.16f;
-        labelFont.setHeight (juce::jmax (1.0f, k * layoutSize.w));
+        labelFont = labelFontFor (readoutBounds().getHeight());
         label->setFont (labelFont);
+        // The read-out sits on a dark field of its own, so it never mixes with the plate's print.
         label->setColour (juce::Label::textColourId, juce::Colours::white);
         label->setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
-        label->setColour (juce::Label::backgroundColourId, juce::Colours::black.withAlpha ((juce::uint8) 0x99));
+        label->setColour (juce::Label::backgroundColourId, readoutBackground);
         label->setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::black);
-        label->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
+        label->setColour (juce::Label::outlineColourId, readoutOutline);
+        label->setColour (juce::Label::outlineWhenEditingColourId, readoutOutline.brighter (0.6f));
+        label->setBorderSize ({ 0, 1, 0, 1 });
         label->addListener (this);
         valueLabel = label;
         return label;
+    }
+
+    juce::Font SliderLAF::labelFontFor (int boxHeight) const
+    {
+        return juce::Font (juce::jmax (1.0f, 0.86f * (float) boxHeight)).withHorizontalScale (0.92f);
+    }
+
+    juce::Rectangle<int> SliderLAF::readoutBounds() const
+    {
+        // Under the knob's face and clear of its printed labels (the plate's layout places both).
+        const auto fractions = type == gainKnob ? PanelLayout::gainReadout : PanelLayout::continuousReadout;
+        return PanelLayout::fractionOf (juce::Rectangle<int> (0, 0, (int) layoutSize.w, (int) layoutSize.h), fractions);
     }
 
     juce::Slider::SliderLayout SliderLAF::getSliderLayout (juce::Slider&)
@@ -388,29 +417,45 @@ namespace LAFs
         layout.sliderBounds = { 0, 0, (int) w, (int) h };
         if (type == outputKnob || type == biasKnob || type == gainKnob)
         {
-            const int width = (int) w, height = (int) (0.235f * h);
-            layout.textBoxBounds = { (int) (0.5f * w) - (int) w / 2, (int) (0.89f * h) - height / 2, width, height };
+            layout.textBoxBounds = readoutBounds();
         }
         else
         {
             const int width = (int) (0.7f * w), height = (int) (0.14f * h);
             layout.textBoxBounds = { (int) (0.5f * w) - width / 2, (int) (0.92f * h) - height / 2, width, height };
         }
+
+        // The font follows the box when the window is resized.
+        if (auto* label = valueLabel.getComponent())
+        {
+            const auto font = labelFontFor (layout.textBoxBounds.getHeight());
+            if (label->getFont() != font)
+            {
+                labelFont = font;
+                label->setFont (font);
+            }
+        }
         return layout;
     }
 
-    void SliderLAF::fillTextEditorBackground (juce::Graphics&, int, int, juce::TextEditor& editor)
+    void SliderLAF::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
     {
-        // Only the text's placement and size change while editing; nothing is painted. Each is set
-        // only when it differs, since setting it repaints the editor.
+        // A typed entry sits on an opaque field, so the plate's print never shows through it. The
+        // text's placement and size are set only when they differ, since setting them repaints.
+        g.fillAll (juce::Colours::black);
         if (editor.getJustificationType() != juce::Justification::centred)
             editor.setJustification (juce::Justification::centred);
-        const auto font = labelFont.withHeight (labelFont.getHeight() * 0.95f).withHorizontalScale (0.95f);
+        const auto font = labelFont.withHeight (labelFont.getHeight() * 0.95f).withHorizontalScale (0.88f);
         if (editor.getFont() != font)
             editor.applyFontToAllText (font);
+        juce::ignoreUnused (width, height);
     }
 
-    void SliderLAF::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) {}
+    void SliderLAF::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor&)
+    {
+        g.setColour (readoutOutline.brighter (0.6f));
+        g.drawRect (0, 0, width, height, 1);
+    }
 
     // The slider's own label handling turns typed text into a value; nothing more to do here.
     void SliderLAF::labelTextChanged (juce::Label*) {}

@@ -104,6 +104,9 @@ namespace LAFs
         void pressGrid (juce::Point<int> position);
         float leftColumnShare() const noexcept;
         float rightColumnShare() const noexcept;
+        juce::Rectangle<int> readoutBounds() const;
+        juce::Font labelFontFor (int boxHeight) const;
+        void followValue();
         int offStep() const noexcept;
         int stepOfGridButton (int index) const noexcept;
 
@@ -127,6 +130,8 @@ namespace LAFs
         std::array<juce::Array<juce::Image>, 4> buttonFrames;
         int valueOnChange = 0;
         int lightsOff = 0;
+
+        const juce::Colour readoutBackground { 0xf0101113 }, readoutOutline { 0xff3a3c40 };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderLAF)
     };

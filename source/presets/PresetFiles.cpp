@@ -3,6 +3,7 @@
 #include "StateBlob.h"
 
 #include <atomic>
+#include <csignal>
 
 #if ! JUCE_WINDOWS
  #include <cerrno>
@@ -19,6 +20,8 @@ namespace PresetFiles
         // No leading "~": JUCE's getChildFile would take such a name for a home folder.
         const juce::String temporaryPrefix { "kestrin-write-" };
         const juce::String temporarySuffix { ".tmp" };
+
+        std::atomic<juce::int64> replacements { 0 };
 
         juce::File kestrinFolder()
         {
@@ -59,6 +62,8 @@ namespace PresetFiles
     juce::File presetFolder()     { return kestrinFolder().getChildFile ("Presets"); }
     juce::File userGuideFolder()  { return kestrinFolder().getChildFile ("User Guides"); }
 
+    juce::int64 replacementCount() noexcept   { return replacements.load(); }
+
     bool isTemporaryFileName (const juce::String& fileName)
     {
         return fileName.startsWith (temporaryPrefix) && fileName.endsWith (temporarySuffix);
@@ -77,13 +82,35 @@ namespace PresetFiles
         return replaceFileAtomically (target, blob.getData(), blob.getSize());
     }
 
+    juce::String whyNotStorable (const juce::MemoryBlock& blob)
+    {
+        if ((juce::int64) blob.getSize() > maxPresetFileBytes)
+            return juce::translate ("The settings take more than the largest preset size (4 MB).");
+        if (StateBlob::decode (blob) == nullptr)
+            return juce::translate ("The settings could not be read back from the preset file.");
+        return {};
+    }
+
+    juce::Result savePresetState (const juce::File& target, const juce::MemoryBlock& blob)
+    {
+        if (const auto why = whyNotStorable (blob); why.isNotEmpty())
+            return juce::Result::fail (why);
+        if (! writePresetFile (target, blob))
+            return juce::Result::fail (juce::translate ("Couldn't write to the specified file!"));
+        return juce::Result::ok();
+    }
+
     bool rewritePresetFile (const juce::File& file, const std::function<void (juce::XmlElement&)>& edit)
     {
         const FolderLock lock (file.getParentDirectory());
 
         // Read inside the lock: another instance's rewrite of the same file cannot slip in
         // between this read and the write below and be lost.
-        auto xml = readPresetXml (file);
+        const auto bytes = readPresetFile (file);
+        if (! bytes.has_value())
+            return false;
+
+        auto xml = StateBlob::decode (*bytes);
         if (xml == nullptr)
             return false;
 
@@ -91,7 +118,39 @@ namespace PresetFiles
             edit (*xml);
 
         const auto blob = StateBlob::encode (*xml);
+        if (blob == *bytes)
+            return true;   // an unchanged file costs no write, no flush and no new time stamp
+
+        if (whyNotStorable (blob).isNotEmpty())
+            return false;
         return replaceFileAtomically (file, blob.getData(), blob.getSize());
+    }
+
+    void removeStaleTemporaries (const juce::File& folder)
+    {
+        if (! folder.isDirectory())
+            return;
+
+        const auto now = juce::Time::getCurrentTime();
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, temporaryPrefix + "*" + temporarySuffix,
+                                                       juce::File::FollowSymlinks::no))
+        {
+            const auto name = file.getFileName();
+            if (! isTemporaryFileName (name))
+                continue;
+
+            const auto age = now - file.getLastModificationTime();
+            bool ownerGone = false;
+           #if ! JUCE_WINDOWS
+            // "kestrin-write-<pid>-<random>.tmp"
+            const auto pid = name.fromFirstOccurrenceOf (temporaryPrefix, false, false).upToFirstOccurrenceOf ("-", false, false);
+            if (pid.containsOnly ("0123456789") && pid.isNotEmpty() && pid.length() < 10)
+                ownerGone = ::kill ((pid_t) pid.getIntValue(), 0) != 0 && errno == ESRCH;
+           #endif
+
+            if ((ownerGone && age.inSeconds() > 5.0) || age.inMinutes() > 10.0)
+                file.deleteFile();
+        }
     }
 
    #if ! JUCE_WINDOWS
@@ -201,6 +260,7 @@ namespace PresetFiles
 
         if (ok)
             ok = ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+        replacements.fetch_add (1);
 
         if (! ok)
         {
@@ -212,37 +272,94 @@ namespace PresetFiles
         return true;
     }
 
+    namespace
+    {
+        // The folder lock this thread holds (or waited for in vain), so that inner locks on the
+        // same folder share its outcome instead of waiting again or blocking on their own lock.
+        struct HeldFolderLock
+        {
+            juce::String folderPath;
+            int depth = 0;
+            bool locked = false;
+        };
+        thread_local HeldFolderLock heldFolderLock;
+    }
+
     FolderLock::FolderLock (const juce::File& folder, int timeoutMs)
     {
         if (! folder.isDirectory())
             return;
 
-        const auto path = folder.getChildFile (lockFileName).getFullPathName();
-        handle = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (handle >= 0)
-            ::fchmod (handle, 0666);   // every user of the shared folder takes the same lock
-        else
-            handle = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        auto& held = heldFolderLock;
+        if (held.depth > 0)
+        {
+            if (held.folderPath == folder.getFullPathName())
+            {
+                nested = true;
+                locked = held.locked;
+                ++held.depth;
+            }
+            // A lock on another folder inside an operation is taken on its own (not tracked).
+        }
 
-        if (handle < 0)
+        if (nested)
             return;
 
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
-        for (;;)
+        const auto outermost = held.depth == 0;
+
+        // Read access is enough for flock, so every user of the shared folder can take the lock;
+        // the lock file itself is nobody's to write (the umask decides, never world-writable),
+        // and a link planted in its place is not followed.
+        const auto path = folder.getChildFile (lockFileName).getFullPathName();
+        handle = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (handle >= 0)
         {
-            if (::flock (handle, LOCK_EX | LOCK_NB) == 0)
+            // Earlier versions made the lock file writable by everyone; its owner takes that back.
+            struct stat info {};
+            if (::fstat (handle, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 0002) != 0)
+                ::fchmod (handle, info.st_mode & 07755);
+        }
+        else
+        {
+            handle = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        }
+
+        if (handle >= 0)
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+            for (;;)
             {
-                locked = true;
-                return;
+                if (::flock (handle, LOCK_EX | LOCK_NB) == 0)
+                {
+                    locked = true;
+                    break;
+                }
+                if ((errno != EWOULDBLOCK && errno != EINTR) || juce::Time::getMillisecondCounter() >= deadline)
+                    break;
+                juce::Thread::sleep (1);
             }
-            if ((errno != EWOULDBLOCK && errno != EINTR) || juce::Time::getMillisecondCounter() >= deadline)
-                return;
-            juce::Thread::sleep (1);
+        }
+
+        if (outermost)
+        {
+            held.folderPath = folder.getFullPathName();
+            held.locked = locked;
+            held.depth = 1;
+            tracked = true;
         }
     }
 
     FolderLock::~FolderLock()
     {
+        if (nested)
+        {
+            --heldFolderLock.depth;
+            return;
+        }
+
+        if (tracked)
+            heldFolderLock = {};
+
         if (handle >= 0)
         {
             if (locked)

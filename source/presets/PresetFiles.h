@@ -34,13 +34,31 @@ namespace PresetFiles
     // as it was, the temporary is removed and false is returned. Takes no folder lock.
     bool replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes);
 
+    // How many files replaceFileAtomically has replaced in this process (each costs one flush to
+    // disk and one rename); the start-up benchmark reads it.
+    juce::int64 replacementCount() noexcept;
+
     // replaceFileAtomically under the folder lock, so that it cannot interleave with another
     // instance's read-modify-write of the same file.
     bool writePresetFile (const juce::File& target, const juce::MemoryBlock& blob);
 
+    // Why a state blob cannot be stored as a preset (larger than a preset may be, or refused by
+    // the reader), or an empty string when it can. Nothing is written that would not read back.
+    juce::String whyNotStorable (const juce::MemoryBlock& blob);
+
+    // whyNotStorable, then writePresetFile; the failure says why in words for the user.
+    juce::Result savePresetState (const juce::File& target, const juce::MemoryBlock& blob);
+
     // Under the folder lock: read and decode the file, let edit change the element, encode and
     // replace the file atomically. A file that does not decode is never written; returns false.
+    // When the encoded bytes equal the file's bytes nothing is written (and true is returned), as
+    // when the result would not be storable (false).
     bool rewritePresetFile (const juce::File& file, const std::function<void (juce::XmlElement&)>& edit);
+
+    // Removes the temporaries that a killed process left in the folder: those of a process that no
+    // longer runs on this machine, once a few seconds old, and any older than ten minutes (no
+    // write lasts that long, and the writer may be on another machine sharing the folder).
+    void removeStaleTemporaries (const juce::File& folder);
 
     // True for the names of the temporaries replaceFileAtomically creates ("kestrin-write-….tmp").
     // They never end with the preset extension, so no preset listing or clean-up can see them.
@@ -49,6 +67,11 @@ namespace PresetFiles
     // An advisory lock on a folder, shared by every process and user that writes presets there.
     // Best effort: when the lock file cannot be created or the lock is not granted within the
     // timeout, the holder goes on without it (writes stay atomic either way).
+    //
+    // A lock taken on a thread that already holds one on the same folder neither waits nor locks
+    // again: it shares the outer one's outcome. An operation over many files (a scan) takes the
+    // lock once around all of them, so a lock held elsewhere costs it one bounded wait, not one
+    // per file.
     class FolderLock
     {
     public:
@@ -62,6 +85,8 @@ namespace PresetFiles
     private:
         int handle = -1;
         bool locked = false;
+        bool nested = false;
+        bool tracked = false;
 
         JUCE_DECLARE_NON_COPYABLE (FolderLock)
     };

@@ -33,7 +33,29 @@ namespace
 
 juce::String PresetManager::presetNameOf (const juce::File& file)
 {
-    return file.getFileName().dropLastCharacters (Globals::NumOfCharsToDrop);
+    return readableName (file.getFileName().dropLastCharacters (Globals::NumOfCharsToDrop));
+}
+
+juce::String PresetManager::readableName (const juce::String& name)
+{
+    // A file name that is not valid UTF-8 can reach us as lone surrogates or as code points
+    // beyond Unicode. Written into a preset they would make a file that no reader accepts, so
+    // each becomes the replacement character.
+    juce::String result;
+    result.preallocateBytes (name.getNumBytesAsUTF8());
+    bool changed = false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        auto c = (juce::uint32) p.getAndAdvance();
+        if ((c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)
+        {
+            c = 0xfffd;
+            changed = true;
+        }
+        result += juce::String::charToString ((juce::juce_wchar) c);
+    }
+    return changed ? result : name;
 }
 
 bool PresetManager::isDefaultPreset (const juce::File& file)
@@ -171,6 +193,11 @@ juce::File PresetManager::createDefaultPreset (const juce::MemoryBlock& state) c
 
 juce::Array<juce::File> PresetManager::buildPresetList (const std::function<juce::MemoryBlock()>& defaultStateWhenMissing)
 {
+    // One lock around the whole scan: the rewrites inside share it, so a lock held elsewhere
+    // costs one bounded wait here rather than one per file.
+    const PresetFiles::FolderLock lock (presetFolder);
+    PresetFiles::removeStaleTemporaries (presetFolder);
+
     auto files = fillTheFileArray ({});
 
     if (defaultStateWhenMissing != nullptr && ! containsDefaultPreset (files))

@@ -46,8 +46,11 @@ public:
     // "Default.K318Preset" inside presetFolder.
     juce::File defaultPresetFile() const;
 
-    // The file name without its last 11 characters, whatever they are; "" for short names.
+    // The file name without its last 11 characters, whatever they are; "" for short names. Code
+    // points that no preset could store (see readableName) are replaced.
     static juce::String presetNameOf (const juce::File& file);
+    // The name with lone surrogates and code points beyond Unicode replaced by U+FFFD.
+    static juce::String readableName (const juce::String& name);
     static bool isDefaultPreset (const juce::File& file);
     static bool containsDefaultPreset (const juce::Array<juce::File>& files);
 

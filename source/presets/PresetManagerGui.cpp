@@ -18,6 +18,7 @@ PresetManagerGui::PresetManagerGui (PluginProcessor& p)
     }
 
     presetCombo.onChange = [this] { presetMenuChanged(); };
+    presetCombo.onPopupRequested = [this] { refreshList(); };
     presetCombo.setLookAndFeel (&comboLAF);
     presetCombo.addListener (this);
     comboLAF.setColour (juce::ComboBox::backgroundColourId, juce::Colours::green);
@@ -89,6 +90,44 @@ juce::Array<juce::File> PresetManagerGui::listInOrder() const
     return library.listInOrder();
 }
 
+int PresetManagerGui::positionOf (const juce::Array<juce::File>& files, const juce::String& fileName)
+{
+    if (fileName.isEmpty())
+        return -1;
+    for (int i = 0; i < files.size(); ++i)
+        if (files.getReference (i).getFileName() == fileName)
+            return i;
+    return -1;
+}
+
+juce::String PresetManagerGui::selectedFileName() const
+{
+    const int index = presetCombo.getSelectedItemIndex();
+    return juce::isPositiveAndBelow (index, presetFileList.size()) ? presetFileList.getReference (index).getFileName()
+                                                                  : juce::String();
+}
+
+void PresetManagerGui::showList (const juce::Array<juce::File>& files, const juce::String& fileName)
+{
+    presetCombo.clear (juce::dontSendNotification);
+    for (int i = 0; i < files.size(); ++i)
+        presetCombo.addItem (PresetManager::presetNameOf (files.getReference (i)), i + 1);
+
+    presetFileList = files;
+
+    const int position = positionOf (files, fileName);
+    presetCombo.setSelectedId (position >= 0 ? position + 1 : 0, juce::dontSendNotification);
+    if (position < 0)
+        presetCombo.setText ({}, juce::dontSendNotification);
+
+    presetMenuChanged();   // the re-choose action belongs to the selected item of the new menu
+}
+
+void PresetManagerGui::refreshList()
+{
+    showList (listInOrder(), selectedFileName());
+}
+
 void PresetManagerGui::scanPresets()
 {
     repaint();
@@ -97,17 +136,31 @@ void PresetManagerGui::scanPresets()
     library.presetFolder = presetFolder;
     const auto files = library.buildPresetList();
 
-    presetCombo.clear (juce::sendNotificationAsync);
-    for (int i = 0; i < files.size(); ++i)
-        presetCombo.addItem (PresetManager::presetNameOf (files.getReference (i)), i + 1);
+    // The current preset is found by its name; its stored position only when no listed file has
+    // that name (another instance may have added or removed presets since it was stored).
+    const auto storedName = processor.getEXTRAState (Globals::pPresetName, Globals::pEXTRATree);
+    int position = -1;
+    if (storedName.isString() && storedName.toString() != "Invalid Tree!!")
+        for (int i = 0; i < files.size() && position < 0; ++i)
+            if (PresetManager::presetNameOf (files.getReference (i)) == storedName.toString())
+                position = i;
 
-    presetFileList = files;
+    if (position < 0)
+    {
+        const int index = (int) processor.getEXTRAState (Globals::pPresetIndex, Globals::pEXTRATree);
+        position = juce::isPositiveAndBelow (index, files.size()) ? index : -1;
+    }
 
-    const int index = (int) processor.getEXTRAState (Globals::pPresetIndex, Globals::pEXTRATree);
-    const bool listed = juce::isPositiveAndBelow (index, presetFileList.size());
-    presetCombo.setText (listed ? PresetManager::presetNameOf (presetFileList.getReference (index)) : juce::String(),
-                         juce::sendNotificationAsync);
-    presetCombo.setSelectedId (listed ? presetCombo.getItemId (index) : 0, juce::sendNotificationAsync);
+    currentFileName = position >= 0 ? files.getReference (position).getFileName() : juce::String();
+    showList (files, currentFileName);
+
+    if (position >= 0)
+        processor.setEXTRAState (position, Globals::pPresetIndex, Globals::pEXTRATree);
+}
+
+void PresetManagerGui::tellUser (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, message);
 }
 
 void PresetManagerGui::loadSelectedPreset (const juce::MemoryBlock& blob)
@@ -124,52 +177,59 @@ void PresetManagerGui::loadSelectedPreset (const juce::MemoryBlock& blob)
     processor.prepareToPlay (processor.workingSpec.sampleRate, (int) processor.workingSpec.maximumBlockSize);
 }
 
-void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
+void PresetManagerGui::chooseEntry (int position)
 {
-    const auto files = listInOrder();
-    const int index = presetCombo.getSelectedItemIndex();
-
-    std::optional<juce::MemoryBlock> blob;
-    if (juce::isPositiveAndBelow (index, files.size()))
-        blob = PresetFiles::readPresetFile (files.getReference (index));
-
-    // A file that cannot be read, or that is no preset, is not loaded.
-    if (! blob.has_value() || StateBlob::decode (*blob) == nullptr)
+    if (! juce::isPositiveAndBelow (position, presetFileList.size()))
     {
         repaint();
         return;
     }
 
-    processor.setEXTRAState (index, Globals::pPresetIndex, Globals::pEXTRATree);
+    // The entry the user chose, found by its file name in the folder as it is now: positions
+    // move whenever another instance or a file manager adds, renames or deletes a preset.
+    const auto chosen = presetFileList.getReference (position);
+    const auto files = listInOrder();
+    const int now = positionOf (files, chosen.getFileName());
 
-    if (comboLAF.popupWasShown == 1)
-        loadSelectedPreset (*blob);
+    std::optional<juce::MemoryBlock> blob;
+    if (now >= 0)
+        blob = PresetFiles::readPresetFile (files.getReference (now));
 
-    juce::String name ("Empty");
-    const auto& state = processor.apvts.state;
-    bool hasExtra = false;
-    for (const auto& child : state)
-        hasExtra = hasExtra || child.getType().toString().equalsIgnoreCase (Globals::pEXTRATree);
-
-    if (hasExtra)
+    if (! blob.has_value() || StateBlob::decode (*blob) == nullptr)
     {
-        for (const auto& child : state)
-        {
-            if (! child.getType().toString().equalsIgnoreCase (Globals::pEXTRATree))
-                continue;
-            if (child.getProperty ("id").toString().equalsIgnoreCase (Globals::pPresetName))
-            {
-                name = child.getProperty ("value").toString();
-                break;
-            }
-            name = "false";
-        }
+        // Nothing changes: the list shows the folder and the selection returns to the current preset.
+        showList (files, currentFileName);
+        tellUser (juce::translate ("Preset not loaded"),
+                  now < 0 ? juce::translate ("The preset \"NAME\" is no longer in the preset folder.")
+                                .replace ("NAME", PresetManager::presetNameOf (chosen))
+                          : juce::translate ("The preset \"NAME\" cannot be read.")
+                                .replace ("NAME", PresetManager::presetNameOf (chosen)));
+        repaint();
+        return;
     }
 
-    if (! name.equalsIgnoreCase ("false"))
-        presetCombo.setText (name, juce::sendNotificationAsync);
+    processor.setEXTRAState (now, Globals::pPresetIndex, Globals::pEXTRATree);
 
+    if (comboLAF.popupWasShown == 1)
+    {
+        loadSelectedPreset (*blob);
+        // The loaded state carries the index and name it was saved with; they now say where it
+        // came from. (The index is stored after the load, which replaced the whole state.)
+        processor.setEXTRAState (now, Globals::pPresetIndex, Globals::pEXTRATree);
+        setPresetNameIntoParameters (PresetManager::presetNameOf (files.getReference (now)));
+    }
+
+    // The list shows the folder as it is now with the chosen entry selected; nothing here sends
+    // a change notification, so showing the result can never start another load.
+    currentFileName = chosen.getFileName();
+    showList (files, currentFileName);
     repaint();
+}
+
+void PresetManagerGui::comboBoxChanged (juce::ComboBox*)
+{
+    // Only a user's choice arrives here: the bar itself changes the selection without notification.
+    chooseEntry (presetCombo.getSelectedItemIndex());
 }
 
 void PresetManagerGui::presetMenuChanged()
@@ -201,52 +261,88 @@ void PresetManagerGui::presetMenuChanged()
 //==============================================================================
 void PresetManagerGui::buttonClicked (juce::Button* button)
 {
-    if (button == &previousButton)
+    if (button == &previousButton || button == &nextButton)
     {
         const int id = presetCombo.getSelectedId();
-        if (id > 1)
+        const int target = button == &previousButton ? id - 1 : id + 1;
+        if (target >= 1 && target <= presetCombo.getNumItems())   // no wrap-around; next from no selection goes to the first
         {
             comboLAF.popupWasShown = 1;
-            presetCombo.setSelectedId (id - 1, juce::sendNotificationAsync);
-            comboBoxChanged (&presetCombo);
-        }
-    }
-    else if (button == &nextButton)
-    {
-        const int id = presetCombo.getSelectedId();
-        if (id < presetCombo.getNumItems())
-        {
-            comboLAF.popupWasShown = 1;
-            presetCombo.setSelectedId (id + 1, juce::sendNotificationAsync);
-            comboBoxChanged (&presetCombo);
+            presetCombo.setSelectedId (target, juce::dontSendNotification);
+            chooseEntry (target - 1);   // loads once
         }
     }
     else if (button == &saveButton)
     {
-        const int index = presetCombo.getSelectedItemIndex();
-        setPresetNameIntoParameters (index >= 0 ? presetCombo.getItemText (index) : juce::String());
-        clearRedDot();
-        repaint();
-
-        const auto files = listInOrder();
-        if (juce::isPositiveAndBelow (index, files.size()))
-        {
-            const auto& file = files.getReference (index);
-            // A listed file that is no preset (damaged, or from elsewhere) is never replaced.
-            if (PresetFiles::readPresetXml (file) != nullptr)
-            {
-                juce::MemoryBlock state;
-                processor.getStateInformation (state);
-                PresetFiles::writePresetFile (file, state);
-            }
-        }
-        presetLoaded = 1;
+        overwriteSelectedPreset();
     }
     else if (button == &saveAsButton)
     {
         repaint();
         askUserToSavePreset (juce::String());
     }
+}
+
+void PresetManagerGui::overwriteSelectedPreset()
+{
+    const int index = presetCombo.getSelectedItemIndex();
+    if (index < 0)
+    {
+        // No entry selected: no file to write, but the name and the marker follow the selection.
+        setPresetNameIntoParameters ({});
+        clearRedDot();
+        repaint();
+        presetLoaded = 1;
+        return;
+    }
+
+    // The file the user sees selected, found by its name in the folder as it is now.
+    const auto shown = index < presetFileList.size() ? presetFileList.getReference (index) : juce::File();
+    const auto shownName = presetCombo.getItemText (index);
+    const auto files = listInOrder();
+    const int now = positionOf (files, shown.getFileName());
+
+    juce::String problem;
+    if (now < 0)
+        problem = juce::translate ("The preset \"NAME\" is no longer in the preset folder; nothing was written.");
+    else if (PresetFiles::readPresetXml (files.getReference (now)) == nullptr)
+        // A listed file that is no preset (damaged, or from elsewhere) is never replaced.
+        problem = juce::translate ("The file of the preset \"NAME\" cannot be read as a preset, so it was not replaced.");
+
+    if (problem.isEmpty())
+    {
+        const auto previousName = processor.getEXTRAState (Globals::pPresetName, Globals::pEXTRATree);
+        const auto previousMarker = processor.getEXTRAState (Globals::pRedDotState, Globals::pEXTRATree);
+
+        setPresetNameIntoParameters (shownName);
+        processor.setEXTRAState (now, Globals::pPresetIndex, Globals::pEXTRATree);
+        clearRedDot();
+
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        const auto result = PresetFiles::savePresetState (files.getReference (now), state);
+
+        if (result.wasOk())
+        {
+            currentFileName = shown.getFileName();
+            presetLoaded = 1;
+        }
+        else
+        {
+            // Nothing was written: the name and the marker say what they said before.
+            if (previousName.toString() != "Invalid Tree!!")
+                setPresetNameIntoParameters (previousName.toString());
+            if (previousMarker.toString() != "Invalid Tree!!")
+                processor.setEXTRAState (previousMarker, Globals::pRedDotState, Globals::pEXTRATree);
+            problem = result.getErrorMessage();
+        }
+    }
+
+    showList (files, now >= 0 ? shown.getFileName() : currentFileName);
+
+    if (problem.isNotEmpty())
+        tellUser (juce::translate ("Preset not overwritten"), problem.replace ("NAME", shownName));
+    repaint();
 }
 
 void PresetManagerGui::askUserToSavePreset (const juce::String& suggestedName)
@@ -265,10 +361,24 @@ void PresetManagerGui::askUserToSavePreset (const juce::String& suggestedName)
                               });
 }
 
-void PresetManagerGui::saveAsDialogFinished (const juce::File& chosenFile)
+juce::File PresetManagerGui::withPresetExtension (const juce::File& chosenFile)
 {
-    if (chosenFile == juce::File())
+    // Some file dialogs (JUCE's own on Linux) return the name as typed; any letter case of the
+    // extension counts as present.
+    if (chosenFile.getFileName().endsWithIgnoreCase (Globals::PresetExtention))
+        return chosenFile;
+    return chosenFile.getSiblingFile (chosenFile.getFileName() + Globals::PresetExtention);
+}
+
+void PresetManagerGui::saveAsDialogFinished (const juce::File& chosen)
+{
+    if (chosen == juce::File())
         return;
+
+    const auto chosenFile = withPresetExtension (chosen);
+
+    // The write and the scan after it are one operation: one bounded wait for a lock held elsewhere.
+    const PresetFiles::FolderLock lock (presetFolder);
 
     setPresetNameIntoParameters (PresetManager::presetNameOf (chosenFile));
     clearRedDot();
@@ -276,28 +386,26 @@ void PresetManagerGui::saveAsDialogFinished (const juce::File& chosenFile)
     juce::MemoryBlock state;
     processor.getStateInformation (state);
 
-    if (! PresetFiles::writePresetFile (chosenFile, state))
+    if (const auto result = PresetFiles::savePresetState (chosenFile, state); result.failed())
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon,
                                                 juce::translate ("Error whilst saving"),
-                                                juce::translate ("Couldn't write to the specified file!"));
+                                                result.getErrorMessage());
         return;
     }
 
     scanPresets();
 
-    for (int i = 0; i < presetFileList.size(); ++i)
+    const int i = positionOf (presetFileList, chosenFile.getFileName());
+    if (i >= 0)
     {
-        if (presetFileList.getReference (i).getFileName() != chosenFile.getFileName())
-            continue;
-
         if (const auto blob = PresetFiles::readPresetFile (presetFileList.getReference (i)); blob.has_value())
             processor.setStateInformation (blob->getData(), (int) blob->getSize());
         processor.setEXTRAState (i, Globals::pPresetIndex, Globals::pEXTRATree);
         processor.guiRefreshPending = true;
-        presetCombo.setSelectedId (i + 1, juce::sendNotificationAsync);
+        currentFileName = chosenFile.getFileName();
+        showList (presetFileList, currentFileName);
         clearRedDot();
-        break;
     }
 }
 

@@ -73,3 +73,38 @@ TEST (HostContract, PresetModifiedWatchOnlyWhileTimerZeroRuns)
     EXPECT_EQ (p.apvts.state.createXml()->toString(), before);
     p.stopTimer (0);
 }
+
+TEST (HostContract, NoTimerRunsWithoutAnEditorAndTheMetersFollowTheClock)
+{
+    // A host may free an instance from any thread, so nothing of the processor's runs on a timer
+    // while no editor exists; the meters move by the time that passed whenever they are read.
+    PluginProcessor p;
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    p.setBusesLayout (stereo);
+    p.setRateAndBufferSizeDetails (48000.0, 480);
+    p.prepareToPlay (48000.0, 480);
+
+    juce::AudioBuffer<double> buffer (2, 480);
+    juce::MidiBuffer midi;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 480; ++i)
+            buffer.setSample (c, i, 0.5 * std::sin (i * 0.3));
+    p.processBlock (buffer, midi);
+    for (int id = 0; id < 16; ++id)
+        EXPECT_FALSE (p.isTimerRunning (id)) << id;
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    juce::ignoreUnused (p.getInputLevelReading());   // the meters' clock starts with the first reading
+    juce::Thread::sleep (70);
+    EXPECT_GT (p.getInputLevelReading(), -12.0f);
+    EXPECT_NEAR (p.getInputPeakReading(), 20.0 * std::log10 (0.5), 0.1);
+
+    buffer.clear();
+    p.processBlock (buffer, midi);
+    juce::Thread::sleep (350);
+    EXPECT_LT (p.getInputLevelReading(), -99.0f);   // the fast meter falls within 0.2 s
+    if (juce::Time::getMillisecondCounterHiRes() - start < 900.0)   // a busy machine may sleep longer
+        EXPECT_NEAR (p.getInputPeakReading(), 20.0 * std::log10 (0.5), 0.1);   // the peak holds for 1 s
+}

@@ -119,6 +119,14 @@ TEST (ParameterLayout, TextsAndTextToValue)
         { PluginProcessor::pBiasSlider, "  -12.5e0xyz", -12.5f },
         { PluginProcessor::pBiasSlider, "abc", 0.0f },
         { PluginProcessor::pEqLGainSlider, "-7", -5.0f },
+        // Numbers too small for a double read as 0, too large as the nearest end.
+        { PluginProcessor::pOutputSlider, "1e-400", 0.0f },
+        { PluginProcessor::pOutputSlider, "-1e-400 dB", 0.0f },
+        { PluginProcessor::pOutputSlider, "0.0000001e-320", 0.0f },
+        { PluginProcessor::pOutputSlider, "1e-310", 0.0f },
+        { PluginProcessor::pOutputSlider, "1e400", 12.0f },
+        { PluginProcessor::pOutputSlider, "-1e400", -12.0f },
+        { PluginProcessor::pOutputSlider, "100000e-5", 1.0f },
     };
 
     for (const auto& c : cases)

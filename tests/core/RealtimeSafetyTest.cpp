@@ -48,8 +48,7 @@ namespace
         std::mt19937 random (7);
         std::uniform_real_distribution<Sample> noise (-0.5, 0.5);
 
-        // A thread of its own, as a host's audio thread (not the message thread, where the drift
-        // timers may legitimately be restarted).
+        // A thread of its own, as a host's audio thread.
         std::thread audio ([&]
         {
             for (int b = 0; b < 200; ++b)

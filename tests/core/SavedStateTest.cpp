@@ -3,6 +3,7 @@
 #include <string>
 #include "PluginProcessor.h"
 #include "StateBlob.h"
+#include "StrictXmlReader.h"
 
 namespace
 {
@@ -197,4 +198,91 @@ TEST (ExtraState, EntryRules)
     p.setEXTRAState (juce::var (8), Globals::pPresetIndex, Globals::pEXTRATree);
     EXPECT_EQ ((int) twin.getProperty ("value"), 8);
     EXPECT_EQ ((int) p.getEXTRAState (Globals::pPresetIndex, Globals::pEXTRATree), 8);
+}
+
+// Host chunks, presets and compare slots come from outside: no parameter may take a value that is
+// not a number or lies outside its range, whichever child carries it.
+TEST (SavedState, HostileParameterValuesAreLimited)
+{
+    PluginProcessor p;
+    const struct { const juce::String& id; const char* tag; const char* value; float expected; } cases[] {
+        { PluginProcessor::pBiasSlider,    "PARAM", "nan",   0.0f },    // the default
+        { PluginProcessor::pOutputSlider,  "PARAM", "inf",   12.0f },
+        { PluginProcessor::pEqLGainSlider, "PARAM", "-inf",  -5.0f },
+        { PluginProcessor::pEqHGainSlider, "PARAM", "1e999", 5.0f },
+        { PluginProcessor::pLpfSlider,     "PARAM", "-nan",  4.0f },    // the default
+        { PluginProcessor::pHpfSlider,     "PARAM", "1e9",   4.0f },
+        { PluginProcessor::pEqGainXSlider, "PARAM", "-3",    0.0f },
+        { PluginProcessor::pPhaseBtn,      "EXTRA", "nan",   0.0f },    // any child with the id feeds it
+    };
+
+    juce::String children;
+    for (const auto& c : cases)
+        children << "<" << c.tag << " id=\"" << c.id << "\" value=\"" << c.value << "\"/>";
+    const auto blob = blobWithText ("<K318>" + children + "</K318>");
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (p.apvts.getRawParameterValue (c.id)->load(), c.expected) << c.id << " " << c.value;
+        const auto normalised = p.apvts.getParameter (c.id)->getValue();
+        EXPECT_TRUE (normalised >= 0.0f && normalised <= 1.0f) << c.id << " " << normalised;
+    }
+
+    // What the plug-in hands back holds only finite values.
+    const auto xml = StateBlob::decode (stateOf (p));
+    ASSERT_NE (xml, nullptr);
+    for (auto* child : xml->getChildIterator())
+        if (child->hasAttribute ("value") && p.apvts.getParameter (child->getStringAttribute ("id")) != nullptr)
+            EXPECT_TRUE (std::isfinite (child->getDoubleAttribute ("value"))) << child->toString();
+}
+
+// Nothing in the program undoes, but the undo history records every value the parameter tree
+// writes: under long automation it must stay bounded.
+TEST (SavedState, UndoHistoryStaysBoundedUnderLongAutomation)
+{
+    PluginProcessor p;
+    const juce::String ids[] { PluginProcessor::pBiasSlider, PluginProcessor::pOutputSlider, PluginProcessor::pEqLGainSlider };
+    for (int round = 0; round < 300; ++round)
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            for (const auto& id : ids)
+            {
+                auto* parameter = p.apvts.getParameter (id);
+                parameter->setValueNotifyingHost ((float) ((round * 40 + i) % 7) / 7.0f);
+            }
+            p.setEXTRAState (round * 40 + i, Globals::pPresetIndex, Globals::pEXTRATree);
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    // Without transaction boundaries this holds 12 000 recorded changes (about a million units).
+    EXPECT_LT (p.undoManager.getNumberOfUnitsTakenUpByStoredCommands(), 60000);
+}
+
+// A chunk just inside the reader's limit whose text the writer must escape (every character
+// outside ASCII becomes a numeric reference) would come back larger than the reader accepts: the
+// plug-in then hands the host its parameters and its own entries, which read back.
+TEST (SavedState, AStateThatWouldGrowPastTheLimitKeepsWhatMatters)
+{
+    PluginProcessor p;
+    const auto filler = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 7 * 1024 * 1024);
+    const auto blob = blobWithText ("<K318><PARAM id=\"" + PluginProcessor::pEqLGainSlider + "\" value=\"3\"/>"
+                                    "<EXTRA id=\"" + Globals::pPresetName + "\" value=\"Vocal\"/>"
+                                    "<EXTRA id=\"qx_k318_notes\" value=\"" + filler + "\"/></K318>");
+    ASSERT_LT (blob.getSize(), StrictXmlReader::maxTextBytes);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    ASSERT_EQ (p.apvts.getRawParameterValue (PluginProcessor::pEqLGainSlider)->load(), 3.0f);
+
+    const auto saved = stateOf (p);
+    const auto xml = StateBlob::decode (saved);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", PluginProcessor::pEqLGainSlider)->getDoubleAttribute ("value"), 3.0);
+    EXPECT_EQ (xml->getChildByAttribute ("id", Globals::pPresetName)->getStringAttribute ("value"), "Vocal");
+    EXPECT_EQ (xml->getChildByAttribute ("id", "qx_k318_notes"), nullptr);
+
+    // An ordinary state is handed back whole.
+    PluginProcessor q;
+    q.setEXTRAState ("x", "qx_k318_notes", Globals::pEXTRATree);
+    EXPECT_NE (StateBlob::decode (stateOf (q))->getChildByAttribute ("id", "qx_k318_notes"), nullptr);
 }

@@ -84,11 +84,14 @@ TEST (Allocation, NoneWhileProcessing)
         });
         band.snapToZero();
 
-        // Parameter changes applied on the audio thread at the start of a block also stay off the heap.
+        // Parameter changes applied on the audio thread at the start of a block, with their
+        // crossfade, and the drift clock also stay off the heap.
+        band.beginCrossfade();
         band.setGain (1.0 + 0.01 * round);
         band.setFreq (2000.0 + round);
-        band.setRandTime (60.0);       // not the message thread: only marks the restart
+        band.setRandTime (60.0);
         band.timerCallback (band.randTimerId);
+        band.advanceDriftClock (block);
 
         gain.setGain (0.9);
         gain.process (buffer);
@@ -106,5 +109,4 @@ TEST (Allocation, NoneWhileProcessing)
     audioThread.join();
 
     EXPECT_EQ (allocations, 0);
-    EXPECT_TRUE (band.isTimerRestartPending());
 }

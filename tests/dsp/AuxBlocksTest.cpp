@@ -190,7 +190,8 @@ TEST (MSIIR, CornerIsLimitedBelowHalfTheRate)
     filter.prepare ({ 50000.0, 256, 2 });
     juce::AudioBuffer<double> buffer (2, 256);
     buffer.clear();
-    // 50 ramp steps, 5 per block: the sweep ends in block 10 and the corner stays limited after it.
+    // Limited from the start, and it stays limited.
+    EXPECT_EQ (filter.freq1, 23800.0f);
     for (int block = 0; block < 12; ++block)
         filter.process (buffer);
 
@@ -199,30 +200,30 @@ TEST (MSIIR, CornerIsLimitedBelowHalfTheRate)
     EXPECT_EQ (filter.freq1Smoothed.getTargetValue(), 40000.0f);
 }
 
-TEST (MSIIR, FirstSweepTakesElevenBlocksAt96k)
+TEST (MSIIR, StartsAtItsCornerWithoutASweep)
 {
-    MSIIR filter;
-    filter.prepare ({ 96000.0, 64, 2 });
-    EXPECT_EQ (filter.freq1, 100.0f);
-    juce::AudioBuffer<double> buffer (2, 64);
-    buffer.clear();
-
-    for (int block = 1; block <= 11; ++block)
+    // The first block of a fresh filter passes a 1 kHz tone at full level (no sweep up from 100 Hz),
+    // with the first preparation and with a later one, whatever the block size.
+    for (const int block : { 256, 8192 })
     {
-        filter.process (buffer);
-        if (block < 11)
+        MSIIR filter;
+        for (int preparation = 0; preparation < 2; ++preparation)
         {
-            ASSERT_LT (filter.freq1, 40000.0f) << block;
+            filter.prepare ({ 96000.0, (juce::uint32) block, 2 });
+            EXPECT_EQ (filter.freq1, 40000.0f);
+            EXPECT_EQ (filter.freq2, 40000.0f);
+            EXPECT_EQ (filter.q1, 0.707f);
+            EXPECT_FALSE (filter.freq1Smoothed.isSmoothing());
+
+            juce::AudioBuffer<double> buffer (2, block);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / 96000.0));
+            filter.process (buffer);
+            const auto tail = block / 2;
+            EXPECT_NEAR (buffer.getMagnitude (0, tail, block - tail), 1.0, 0.01) << block;
         }
     }
-    EXPECT_EQ (filter.freq1, 40000.0f);
-    EXPECT_EQ (filter.freq2, 40000.0f);
-    EXPECT_EQ (filter.q1, 0.707f);
-
-    // A later preparation finds the corner already there: no sweep.
-    filter.prepare ({ 96000.0, 64, 2 });
-    EXPECT_EQ (filter.freq1, 40000.0f);
-    EXPECT_FALSE (filter.freq1Smoothed.isSmoothing());
 }
 
 TEST (MSIIR, FiltersChannelsZeroAndOneOnlyAbove48k)
@@ -241,11 +242,7 @@ TEST (MSIIR, FiltersChannelsZeroAndOneOnlyAbove48k)
         EXPECT_EQ (buffer.getSample (0, 10) != -1.0, active) << rate;
         EXPECT_EQ (buffer.getSample (1, 10) != -1.0, active) << rate;
         EXPECT_EQ (buffer.getSample (2, 10), -1.0) << rate;
-        EXPECT_EQ (filter.freq1Smoothed.isSmoothing(), true) << rate;
-        if (! active)
-        {
-            EXPECT_EQ (filter.freq1Smoothed.getCurrentValue(), 100.0f) << rate;
-        }
+        EXPECT_EQ (filter.freq1Smoothed.getCurrentValue(), 40000.0f) << rate;
     }
 }
 

@@ -30,6 +30,7 @@ TEST (BandFilterConcurrency, SettersAndDriftDrawsWhileProcessing)
                     x = band.processSample (ch, std::sin (0.01 * i)) * 1e-3;
 
             band.snapToZero();
+            band.advanceDriftClock (256);   // renewals of the drifting gain, in audio time
 
             // Every published set satisfies h = 1 / (g^2 + R2 g + 1) and R2 = 1 / q exactly.
             const auto c = band.getCoefficients();
@@ -60,7 +61,7 @@ TEST (BandFilterConcurrency, SettersAndDriftDrawsWhileProcessing)
             band.setRandDepth ((i % 6) * 1.5);
             band.setMode (i % 7);
             band.setUseSmoothedGain ((i % 2) == 0);
-            band.setRandTime (30.0 + (i % 90));     // off the message thread: a pending restart
+            band.setRandTime (30.0 + (i % 90));     // restarts the drift clock the audio thread counts
         }
     });
     writers.emplace_back ([&]
@@ -69,11 +70,9 @@ TEST (BandFilterConcurrency, SettersAndDriftDrawsWhileProcessing)
             band.timerCallback (band.randTimerId);
     });
 
-    // This thread is the message thread: it applies the pending timer restarts meanwhile.
     const auto until = juce::Time::getMillisecondCounter() + 1500;
     while (juce::Time::getMillisecondCounter() < until)
     {
-        band.serviceTimer();
         band.timerCallback (band.randTimerId);
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }

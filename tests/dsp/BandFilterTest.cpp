@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -48,7 +49,8 @@ TEST (BandFilter, StartsWithTheDocumentedState)
     EXPECT_EQ (band.getRandGain(), 1.0);
     EXPECT_FALSE (band.getUseSmoothedGain());
     EXPECT_EQ (band.getSmoothedRandGain(), 0.0);
-    EXPECT_EQ (band.getTimerInterval (band.randTimerId), 10000);
+    EXPECT_EQ (band.getDriftIntervalMs(), 10000);
+    EXPECT_EQ (band.framesUntilDrift(), 441000);   // 10 s at 44.1 kHz, counted in audio
 
     // The first coefficients are for a Butterworth resonance, while the stored resonance is 0.5.
     const auto c = band.getCoefficients();
@@ -131,28 +133,56 @@ TEST (BandFilter, DryGainFromDecibels)
     }
 }
 
-TEST (BandFilter, RandTimeTruncatesTheTimerInterval)
+TEST (BandFilter, DriftIntervalIsWholeMillisecondsCountedInSamples)
 {
-    Band band ("TXTR");
-    band.setRandTime (59.9);
-    EXPECT_EQ (band.getRandTime(), 59.9);
-    EXPECT_EQ (band.getTimerInterval (band.randTimerId), 59);
-    EXPECT_FALSE (band.isTimerRestartPending());
+    // The interval truncates to whole milliseconds and is counted in frames at the band's rate,
+    // whichever thread set it.
+    struct Case { double ms, rate; int frames; };
+    for (auto [ms, rate, frames] : { Case { 59.9, 44100.0, 2602 }, Case { 30.5, 96000.0, 2880 },
+                                     Case { 120.0, 88200.0, 10584 }, Case { 60.0, 384000.0, 23040 } })
+    {
+        Band band ("TXTR");
+        band.prepare ({ rate, 512, 2 });
+        std::thread ([&band, ms = ms] { band.setRandTime (ms); }).join();
+        EXPECT_EQ (band.getRandTime(), ms);
+        EXPECT_EQ (band.getDriftIntervalMs(), (int) ms);
+        EXPECT_EQ (band.framesUntilDrift(), frames) << ms << " ms at " << rate;
+    }
 }
 
-TEST (BandFilter, RandTimeOffTheMessageThreadLeavesARestartForTheMessageThread)
+TEST (BandFilter, DriftClockRenewsTheGainOncePerInterval)
 {
-    Band band ("TXHP");
-    band.setRandTime (60.0);
-    std::thread ([&band] { band.setRandTime (30.5); }).join();
+    // Counted audio alone renews the gain: one draw per full interval however the frames are cut,
+    // and two bands with one seed draw the same gains.
+    Band a ("LBand"), b ("LBand");
+    for (auto* band : { &a, &b })
+    {
+        band->prepare ({ 48000.0, 512, 2 });
+        band->setDriftSeed (7);
+        band->setGain (1.0);
+        band->setRandDepth (50.0);
+        band->setRandTime (60.0);   // 2880 frames
+    }
 
-    EXPECT_EQ (band.getRandTime(), 30.5);
-    EXPECT_TRUE (band.isTimerRestartPending());
-    EXPECT_EQ (band.getTimerInterval (band.randTimerId), 60);
+    std::vector<double> gainsA, gainsB;
+    const auto before = a.getRandGain();
+    for (int i = 0; i < 2879; ++i)
+        a.advanceDriftClock (1);
+    EXPECT_EQ (a.getRandGain(), before);
+    EXPECT_EQ (a.framesUntilDrift(), 1);
+    for (int renewal = 0; renewal < 10; ++renewal)
+    {
+        a.advanceDriftClock (renewal == 0 ? 1 : 2880);
+        gainsA.push_back (a.getRandGain());
+    }
+    b.advanceDriftClock (2880 * 10);   // one long run: the same ten draws
+    EXPECT_EQ (b.getRandGain(), gainsA.back());
+    EXPECT_EQ (a.framesUntilDrift(), 2880);
 
-    band.serviceTimer();
-    EXPECT_FALSE (band.isTimerRestartPending());
-    EXPECT_EQ (band.getTimerInterval (band.randTimerId), 30);
+    std::sort (gainsA.begin(), gainsA.end());
+    EXPECT_GT (gainsA.back() - gainsA.front(), 0.05);   // it does drift
+    for (auto g : gainsA)
+        EXPECT_TRUE (g >= 1.0 && g <= 1.5) << g;
 }
 
 TEST (BandFilter, RampStepsPerCallFollowTheRate)

@@ -6,9 +6,10 @@
 
 #include <cmath>
 
-// The printed scale marks must sit under the step buttons of the control layout. The generator
-// records where it printed each mark (docs/artwork-marks.json); these numbers are the layout's own,
-// written out here independently of PanelLayout.
+// The printed scale marks: evenly spaced around each knob and symmetric about the vertical, each
+// label on the ray of its mark, and the knob's click target for that step centred on the label.
+// The generator records where it printed each mark (docs/artwork-marks.json); the knob bounds and
+// face centres are written out here independently of PanelLayout.
 namespace
 {
     struct KnobBounds { const char* name; float x, y, w, h; bool gain; };
@@ -18,20 +19,14 @@ namespace
         { "lowGain", 158.5f, 535, 55.5f, 75, true },   { "lowMidGain", 158.5f, 440.5f, 55.5f, 75, true },
         { "midHighGain", 158.5f, 348, 55.5f, 75, true }, { "highGain", 158.5f, 252.5f, 55.5f, 75, true },
     };
-    const float freqKx[7] { -0.25f, -0.43f, -0.25f, 0.3f, 0.87f, 1.05f, 0.85f };
-    const float freqKy[7] { 0.9f, 0.33f, -0.2f, -0.4f, -0.2f, 0.33f, 0.9f };
-    const float gainKx[11] { -0.07f, -0.3f, -0.3f, -0.3f, -0.02f, 0.32f, 0.66f, 0.95f, 1.0f, 0.95f, 0.7f };
-    const float gainKy[11] { 0.65f, 0.47f, 0.23f, 0.01f, -0.15f, -0.28f, -0.15f, 0.01f, 0.23f, 0.47f, 0.65f };
 
-    juce::Point<float> expectedCentre (const KnobBounds& k, int step)
+    juce::Point<float> faceCentre (const KnobBounds& k)
     {
-        if (! k.gain)
-            return { k.x + freqKx[step] * k.w + 12.5f, k.y + freqKy[step] * k.h + 10.0f };
-        return { k.x + gainKx[step] * k.w + 10.0f, k.y + gainKy[step] * k.h + (step == 5 ? 10.0f : 8.75f) };
+        return { k.x + k.w * 0.5f, k.y + k.h * (k.gain ? 0.375f : 0.5f) };
     }
 }
 
-TEST (ArtworkMarks, PrintedMarksSitUnderTheStepButtons)
+TEST (ArtworkMarks, MarksAreEvenlySpacedSymmetricAndUnderTheirTargets)
 {
     const auto file = GuiTest::repositoryRoot().getChildFile ("docs/artwork-marks.json");
     ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
@@ -40,26 +35,55 @@ TEST (ArtworkMarks, PrintedMarksSitUnderTheStepButtons)
     EXPECT_EQ (marks.size(), 4 * 7 + 4 * 11);
 
     const juce::StringArray gains { "-12", "-9", "-6", "-4", "-2", "0", "+2", "+4", "+6", "+9", "+12" };
-    int checked = 0;
     for (const auto& knob : knobs)
     {
         const int steps = knob.gain ? 11 : 7;
+        std::vector<const juce::var*> found ((size_t) steps, nullptr);
+        for (const auto& m : *marks.getArray())
+            if (m["knob"].toString() == knob.name && juce::isPositiveAndBelow ((int) m["step"], steps))
+                found[(size_t) (int) m["step"]] = &m;
+
+        std::vector<double> angles;
         for (int step = 0; step < steps; ++step)
         {
-            const juce::var* found = nullptr;
-            for (const auto& m : *marks.getArray())
-                if (m["knob"].toString() == knob.name && (int) m["step"] == step)
-                    found = &m;
-            ASSERT_NE (found, nullptr) << knob.name << " step " << step;
-            const auto expected = expectedCentre (knob, step);
-            EXPECT_NEAR ((float) (double) (*found)["x"], expected.x, 1.0e-3f) << knob.name << " step " << step;
-            EXPECT_NEAR ((float) (double) (*found)["y"], expected.y, 1.0e-3f) << knob.name << " step " << step;
+            ASSERT_NE (found[(size_t) step], nullptr) << knob.name << " step " << step;
+            const auto& m = *found[(size_t) step];
+            const juce::Point<float> at ((float) (double) m["x"], (float) (double) m["y"]);
+            const double angle = (double) m["angle"];
+            angles.push_back (angle);
+
+            // The label lies on its mark's ray from the knob's face.
+            const auto c = faceCentre (knob);
+            const double direction = std::atan2 ((double) (at.x - c.x), (double) (c.y - at.y));
+            EXPECT_NEAR (juce::radiansToDegrees (direction), juce::radiansToDegrees (angle), 0.5) << knob.name << " step " << step;
+
+            // The click target for this step is centred on the label.
+            const PanelLayout::Rect rect { knob.x, knob.y, knob.w, knob.h };
+            const auto kind = knob.gain ? PanelLayout::StepKind::gain : PanelLayout::StepKind::frequency;
+            const auto target = PanelLayout::stepButtonRect (rect, kind, step);
+            EXPECT_NEAR (target.x + target.w * 0.5f, at.x, 1.0e-3f) << knob.name << " step " << step;
+            EXPECT_NEAR (target.y + target.h * 0.5f, at.y, 1.0e-3f) << knob.name << " step " << step;
+
             if (knob.gain)
-                EXPECT_EQ ((*found)["label"].toString(), gains[step]);
-            ++checked;
+            {
+                EXPECT_EQ (m["label"].toString(), gains[step]);
+            }
         }
+
+        // Evenly spaced, and symmetric about the vertical with the middle step at twelve o'clock.
+        const double spacing = angles[1] - angles[0];
+        EXPECT_GT (spacing, 0.0);
+        for (int i = 0; i < steps; ++i)
+        {
+            if (i > 0)
+            {
+                EXPECT_NEAR (juce::radiansToDegrees (angles[(size_t) i] - angles[(size_t) i - 1]), juce::radiansToDegrees (spacing), 0.01)
+                    << knob.name << " step " << i;
+            }
+            EXPECT_NEAR (juce::radiansToDegrees (angles[(size_t) i] + angles[(size_t) (steps - 1 - i)]), 0.0, 0.01) << knob.name << " step " << i;
+        }
+        EXPECT_NEAR (angles[(size_t) steps / 2], 0.0, 1.0e-6) << knob.name;
     }
-    EXPECT_EQ (checked, 72);
     EXPECT_EQ (marks[3]["label"].toString(), "100");   // the low band's 100 Hz mark at the top
 }
 
@@ -96,11 +120,21 @@ TEST (ArtworkMarks, SteppedKnobsPointAtTheirMarks)
     }
 }
 
-TEST (ArtworkMarks, LayoutPlacesStepButtonsLikeThePanel)
+TEST (ArtworkMarks, StepTargetsStayOnTheirLabelsAtEverySize)
 {
-    // The editor's pixel placement truncates like the rest of the layout.
-    const auto knob = PanelLayout::toPixels (PanelLayout::lowFreqSlider, 531, 1373);
-    EXPECT_EQ (knob, juce::Rectangle<int> (102, 1070, 111, 111));
-    const auto step4 = PanelLayout::stepButtonBounds (knob, PanelLayout::StepKind::frequency, 4, 50, 40);
-    EXPECT_EQ (step4, juce::Rectangle<int> ((int) (102 + 0.87f * 111), (int) (1070 - 0.2f * 111), 50, 40));
+    // The panel centres each target on its label's scaled centre; only the size is truncated.
+    struct Size { int w, h; };
+    for (const auto size : { Size { 265, 686 }, Size { 386, 1000 }, Size { 531, 1373 } })
+        for (const auto kind : { PanelLayout::StepKind::frequency, PanelLayout::StepKind::gain })
+        {
+            const auto knob = kind == PanelLayout::StepKind::frequency ? PanelLayout::midHighFreqSlider : PanelLayout::lowGainSlider;
+            const int steps = kind == PanelLayout::StepKind::frequency ? 7 : 11;
+            for (int i = 0; i < steps; ++i)
+            {
+                const auto label = PanelLayout::stepMarkCentre (knob, kind, i);
+                const auto target = PanelLayout::stepButtonPixels (knob, kind, i, size.w, size.h).toFloat();
+                EXPECT_NEAR (target.getCentreX(), label.x * (float) size.w / PanelLayout::designWidth, 1.0f) << size.w << " step " << i;
+                EXPECT_NEAR (target.getCentreY(), label.y * (float) size.h / PanelLayout::designHeight, 1.0f) << size.w << " step " << i;
+            }
+        }
 }

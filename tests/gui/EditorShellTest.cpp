@@ -19,23 +19,41 @@ namespace
 
 TEST_F (EditorShell, WindowSizeFromTheStoredHeight)
 {
-    struct Case { juce::var stored; int width, height; };
+    // A stored height is held to the resize limits, whose maximum follows the display's work
+    // area: a host project or Default preset with a huge or non-finite height opens a window that
+    // fits on the screen.
+    const int largest = PluginEditor::largestHeight();
+    ASSERT_GE (largest, 686);
+    const auto sized = [largest] (double stored)
+    {
+        const auto h = (float) juce::jlimit (686.0, (double) largest, stored);
+        return std::make_pair ((int) std::floor (h * 0.38674435f), (int) h);
+    };
+
+    struct Case { juce::var stored; std::pair<int, int> size; };
     const Case cases[] {
-        { juce::var(), 265, 686 },               // missing entry
-        { juce::var (1000), 386, 1000 },
-        { juce::var (0), 265, 686 },
-        { juce::var (-50), 265, 686 },
-        { juce::var ("1373"), 531, 1373 },       // as read back from a file
+        { juce::var(), { 265, 686 } },               // missing entry
+        { juce::var (1000), sized (1000) },          // 386 x 1000 where the display allows
+        { juce::var (0), { 265, 686 } },
+        { juce::var (-50), { 265, 686 } },
+        { juce::var ("1373"), sized (1373) },        // as read back from a file
+        { juce::var (800), sized (800) },
+        { juce::var (100000), sized (100000) },
+        { juce::var ("30000"), sized (30000) },
+        { juce::var ("1e30"), sized (1e30) },
+        { juce::var ("inf"), sized (1e30) },
+        { juce::var ("nan"), { 265, 686 } },
+        { juce::var ("-inf"), { 265, 686 } },
     };
     for (const auto& c : cases)
     {
         if (! c.stored.isVoid())
             processor->setEXTRAState (c.stored, Globals::pWindowHeight, Globals::pEXTRATree);
         openEditor();
-        EXPECT_EQ (editor->getWidth(), c.width) << c.stored.toString();
-        EXPECT_EQ (editor->getHeight(), c.height) << c.stored.toString();
+        EXPECT_EQ (editor->getWidth(), c.size.first) << c.stored.toString();
+        EXPECT_EQ (editor->getHeight(), c.size.second) << c.stored.toString();
         pump (20);   // the second set-up, 1 ms later, lands on the same size
-        EXPECT_EQ (editor->getHeight(), c.height) << c.stored.toString();
+        EXPECT_EQ (editor->getHeight(), c.size.second) << c.stored.toString();
     }
 
     EXPECT_TRUE (editor->isResizable());
@@ -52,15 +70,34 @@ TEST_F (EditorShell, TheSizeKeyStoresTheSizeForTheNextEditor)
 {
     openEditor();
     pump (30);   // let the editor's second set-up (1 ms after opening) land first
-    editor->setSize (386, 1000);
+    editor->setSize (334, 866);   // within the limits of the test display (1920 x 1080)
     gui().sizeButton.triggerClick();
     pump (50);
-    EXPECT_EQ ((int) processor->getEXTRAState (Globals::pWindowHeight, Globals::pEXTRATree), 1000);
-    EXPECT_EQ ((int) processor->getEXTRAState (Globals::pWindowWidth, Globals::pEXTRATree), 386);
+    EXPECT_EQ ((int) processor->getEXTRAState (Globals::pWindowHeight, Globals::pEXTRATree), 866);
+    EXPECT_EQ ((int) processor->getEXTRAState (Globals::pWindowWidth, Globals::pEXTRATree), 334);
 
     openEditor();
-    EXPECT_EQ (editor->getWidth(), 386);
-    EXPECT_EQ (editor->getHeight(), 1000);
+    EXPECT_EQ (editor->getWidth(), 334);
+    EXPECT_EQ (editor->getHeight(), 866);
+}
+
+TEST_F (EditorShell, TheResizeGripKeepsClearOfTheSizeTag)
+{
+    // At every size the grip sits in the very corner and a press on the tag's "S" reaches the tag.
+    for (const int height : { 686, 1000, 1373 })
+    {
+        processor->setEXTRAState (height, Globals::pWindowHeight, Globals::pEXTRATree);
+        openEditor();
+        ASSERT_NE (editor->resizeGrip, nullptr);
+        const auto grip = editor->resizeGrip->getBounds();
+        EXPECT_EQ (grip.getBottomRight(), editor->getLocalBounds().getBottomRight()) << height;
+        EXPECT_TRUE (editor->resizeGrip->isVisible());
+
+        const auto tag = gui().sizeButton.getBounds();
+        const auto letter = juce::Point<int> (tag.getX() + (int) (0.52f * (float) tag.getWidth()), tag.getCentreY());
+        EXPECT_FALSE (grip.contains (letter)) << height;
+        EXPECT_EQ (gui().getComponentAt (letter), &gui().sizeButton) << height;
+    }
 }
 
 TEST_F (EditorShell, SetDefaultSizeWritesTheDesignSizeFirstThenTheCurrentSize)

@@ -1,5 +1,9 @@
 #include "EditorTestSupport.h"
 #include "PanelLayout.h"
+#include "PresetManager.h"
+
+#include <cmath>
+#include <functional>
 
 using namespace EditorTest;
 namespace L = PanelLayout;
@@ -36,13 +40,36 @@ TEST_F (Panel, DefaultSizeLayoutFollowsTheDesignTable)
     EXPECT_EQ (gui().lowShapeMask.getBounds(), gui().lowShapeSlider.getBounds());
     EXPECT_EQ (editor->menuButton.getBounds(), juce::Rectangle<int> (233, 3, 30, 18));
 
-    // Step targets: the frequency step 0 of the low knob sits at (x - 0.25 w, y + 0.9 h).
-    const auto knob = gui().lowFreqSlider.getBounds();
-    EXPECT_EQ (gui().lowFreqSteps[0]->getBounds(),
-               juce::Rectangle<int> ((int) ((float) knob.getX() - 0.25f * (float) knob.getWidth()),
-                                     (int) ((float) knob.getY() + 0.9f * (float) knob.getHeight()), 24, 19));
-    EXPECT_EQ (gui().lowGainSteps[5]->getHeight(), 19);   // the 0 dB target is taller
-    EXPECT_EQ (gui().lowGainSteps[4]->getHeight(), 17);
+    // Step targets sit on their printed labels: the design rectangle scaled like the rest.
+    const std::pair<juce::Slider*, juce::OwnedArray<juce::ToggleButton>*> freqKnobs[] {
+        { &gui().lowFreqSlider, &gui().lowFreqSteps }, { &gui().highFreqSlider, &gui().highFreqSteps } };
+    for (const auto& [knob, steps] : freqKnobs)
+        for (int i = 0; i < steps->size(); ++i)
+        {
+            const auto design = L::stepButtonRect (knob == &gui().lowFreqSlider ? L::lowFreqSlider : L::highFreqSlider,
+                                                   L::StepKind::frequency, i);
+            EXPECT_NEAR ((*steps)[i]->getBounds().toFloat().getCentreX(), (design.x + design.w * 0.5f) * 265.0f / 265.5f, 1.0f) << i;
+            EXPECT_NEAR ((*steps)[i]->getBounds().toFloat().getCentreY(), (design.y + design.h * 0.5f) * 686.0f / 686.5f, 1.0f) << i;
+            EXPECT_EQ ((*steps)[i]->getWidth(), 24);
+            EXPECT_EQ ((*steps)[i]->getHeight(), 19);
+        }
+    for (int i = 0; i < gui().lowGainSteps.size(); ++i)
+        EXPECT_EQ (gui().lowGainSteps[i]->getBounds().getWidth(), 15);
+
+    // The value read-outs sit where the plate leaves room for them, under the knob.
+    const auto readout = [] (juce::Slider& s)
+    {
+        for (auto* child : s.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label->getBounds() + s.getPosition();
+        return juce::Rectangle<int>();
+    };
+    EXPECT_EQ (readout (gui().biasSlider), L::fractionOf (gui().biasSlider.getBounds(), L::continuousReadout));
+    EXPECT_EQ (readout (gui().highGainSlider), L::fractionOf (gui().highGainSlider.getBounds(), L::gainReadout));
+
+    // The meter's numbers are drawn in the plate's windows, clear of the filter grids' frame.
+    const auto inputWindow = gui().ioMeter.windowArea (true) + gui().ioMeter.getPosition();
+    EXPECT_LT (inputWindow.getBottom(), gui().highPassSlider.getY() - 4);
 
     // Invisible until given bounds.
     EXPECT_TRUE (gui().infoButton.getBounds().isEmpty());
@@ -157,6 +184,143 @@ TEST_F (Panel, FilterGridPressesSetTheFilterSteps)
 
     pressAt (gui().lowPassLAF, gui().lowPassSlider, 0.2f, 0.75f);   // 3K
     EXPECT_EQ (parameterValue (*processor, PluginProcessor::pLpfSlider), 1.0f);
+}
+
+TEST_F (Panel, FilterGridLightsFollowTheFilterWhateverChangesIt)
+{
+    // Each way of changing the low-pass leaves it at 800 (step 0): the 800 button is lit and the
+    // first press on it switches the filter off.
+    const auto lpf = PluginProcessor::pLpfSlider;
+    const auto pressOn800 = [this]
+    {
+        auto& s = gui().lowPassSlider;
+        gui().lowPassLAF.mouseDown (GuiTest::mouseEvent (s, { 0.75f * (float) s.getWidth(), 0.75f * (float) s.getHeight() }));
+        pump (30);
+    };
+
+    struct Way { const char* name; std::function<void()> change; };
+    const Way ways[] {
+        { "mouse wheel", [&]
+          {
+              setParameter (*processor, lpf, 1.0f);   // 3K
+              pump (30);
+              auto& s = gui().lowPassSlider;
+              for (int notch = 0; notch < 8 && s.getValue() > 0.0; ++notch)
+              {
+                  const auto at = juce::Time::getCurrentTime() + juce::RelativeTime::milliseconds (100 * (notch + 1));
+                  const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), { 10.0f, 10.0f }, {},
+                                            1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &s, &s, at, { 10.0f, 10.0f }, at, 0, false);
+                  s.mouseWheelMove (e, { 0.0f, -0.25f, false, false, false });
+              }
+              pump (30);
+          } },
+        { "host automation", [&] { setParameter (*processor, lpf, 0.0f); pump (30); } },
+        { "preset load", [&]
+          {
+              setParameter (*processor, lpf, 0.0f);
+              writePreset ("Warm", 0.0f);
+              setParameter (*processor, lpf, 4.0f);
+              PresetManager library;
+              library.presetFolder = presetFolder;
+              library.buildPresetList();
+              processor->setEXTRAState (0, Globals::pPresetIndex, Globals::pEXTRATree);
+              openEditor();
+              pump (100);
+              presetBar().nextButton.triggerClick();   // Default -> Warm
+              pump (100);
+          } },
+        { "A/B switch", [&]
+          {
+              setParameter (*processor, lpf, 0.0f);
+              gui().compareButton.triggerClick();   // to B, which holds the starting settings
+              pump (50);
+              gui().compareButton.triggerClick();   // back to A, with the low-pass at 800
+              pump (50);
+          } },
+    };
+
+    for (const auto& way : ways)
+    {
+        setParameter (*processor, lpf, 4.0f);
+        pump (30);
+        way.change();
+        ASSERT_EQ (parameterValue (*processor, lpf), 0.0f) << way.name;
+        for (int button = 0; button < 4; ++button)
+            EXPECT_EQ (gui().lowPassLAF.getButtonLit (button), button == 3 ? 1 : 0) << way.name << ", button " << button;
+        pressOn800();
+        EXPECT_EQ (parameterValue (*processor, lpf), 4.0f) << way.name;
+        for (int button = 0; button < 4; ++button)
+            EXPECT_EQ (gui().lowPassLAF.getButtonLit (button), 0) << way.name << ", button " << button;
+    }
+}
+
+TEST_F (Panel, EveryControlExplainsItselfWithItsNameAndValue)
+{
+    auto& tips = editor->tooltipWindow;
+
+    // Controls that edit a parameter: its name and its current text, then the control's hint.
+    setParameter (*processor, PluginProcessor::pEqLFreqSlider, 4.0f);
+    pump (30);
+    const auto lowFreqTip = tips.getTipFor (gui().lowFreqSlider);
+    EXPECT_TRUE (lowFreqTip.startsWith (PanelTooltipWindow::describeParameter (processor->apvts, PluginProcessor::pEqLFreqSlider)));
+    EXPECT_TRUE (lowFreqTip.contains ("200")) << lowFreqTip;
+    setParameter (*processor, PluginProcessor::pEqLFreqSlider, 5.0f);
+    EXPECT_TRUE (tips.getTipFor (gui().lowFreqSlider).contains ("300"));   // always the current value
+
+    // A press around a lever lands on its mask, which answers for the lever.
+    for (auto* block : gui().gainRangeMask.getChildren())
+        EXPECT_TRUE (tips.getTipFor (*block).startsWith (processor->apvts.getParameter (PluginProcessor::pEqGainXSlider)->getName (64)));
+
+    // Every visible control of the panel, the preset bar and the editor says something.
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            const bool isControl = dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr
+                                || dynamic_cast<juce::ComboBox*> (child) != nullptr;
+            const bool hidden = ! child->isVisible() || child->getBounds().isEmpty() || child->getAlpha() == 0.0f;
+            if (isControl && ! hidden)
+                EXPECT_TRUE (tips.getTipFor (*child).isNotEmpty()) << child->getName() << " at " << child->getBounds().toString();
+            if (dynamic_cast<juce::Slider*> (child) == nullptr)
+                visit (*child);
+        }
+    };
+    visit (*editor);
+
+    // Save and save-as, and the keys without a printed word, say what they do.
+    EXPECT_NE (tips.getTipFor (presetBar().saveButton), tips.getTipFor (presetBar().saveAsButton));
+    for (auto* key : { &gui().boostEngineButton, &gui().sizeButton, &gui().copyButton })
+        EXPECT_GT (tips.getTipFor (*key).length(), 12);
+}
+
+TEST_F (Panel, MetersShowTheirFloorUntilTheProcessorIsPrepared)
+{
+    // A Standalone without an audio device never prepares the processor.
+    auto& meter = gui().ioMeter;
+    for (int tick = 0; tick < 5; ++tick)
+        meter.timerCallback (IOMeter::updateTimer);
+    for (const bool input : { false, true })
+    {
+        EXPECT_EQ (meter.getShownText (input), "-60.0") << input;
+        EXPECT_EQ (meter.getShownColour (input), juce::Colours::white) << input;
+    }
+
+    // Once prepared and playing, the meters read the signal.
+    processor->setRateAndBufferSizeDetails (48000.0, 480);
+    processor->prepareToPlay (48000.0, 480);
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 480; ++i)
+                buffer.setSample (ch, i, 0.25f * std::sin (0.05f * (float) (block * 480 + i)));
+        processor->processBlock (buffer, midi);
+        if (block % 5 == 0)
+            pump (55);
+    }
+    pump (120);
+    EXPECT_NE (meter.getShownText (true), "-60.0");
 }
 
 TEST_F (Panel, CompareSlotsRestoreBothSettingsExactly)

@@ -74,15 +74,15 @@ TEST (SliderLAF, ControlSizeAppliesTheTypesSettings)
     EXPECT_EQ (gain.laf.getValueLabel()->getAlpha(), 0.0f);   // hidden until the value changes
 }
 
-TEST (SliderLAF, GridClicksFollowTheLitFlags)
+TEST (SliderLAF, GridPressesSelectAButtonOrSwitchTheLitOneOff)
 {
     constexpr float hpLeft = 0.575757f, lpLeft = 0.4606f;
     struct Case { SliderLAF::SliderTypes type; float leftShare; double startValue; int button; std::vector<int> valuesAfterEachPress; };
     const Case cases[] {
         // High-pass off: a press on 50 selects it, a second press switches the filter off.
         { SliderLAF::highPassButtons, hpLeft, 0, 1, { 2, 0 } },
-        // Low-pass at 800 after a preset: the first press keeps 800 (its flag was clear), the second switches off.
-        { SliderLAF::lowPassButtons, lpLeft, 0, 3, { 0, 4, 0 } },
+        // Low-pass already at 800 (a preset, the host): the lit button's first press switches it off.
+        { SliderLAF::lowPassButtons, lpLeft, 0, 3, { 4, 0, 4 } },
         { SliderLAF::lowPassButtons, lpLeft, 4, 0, { 3, 4 } },
         { SliderLAF::highPassButtons, hpLeft, 0, 3, { 4, 0, 4 } },
     };
@@ -93,10 +93,28 @@ TEST (SliderLAF, GridClicksFollowTheLitFlags)
         for (size_t i = 0; i < c.valuesAfterEachPress.size(); ++i)
         {
             press (grid, gridCentre (grid, c.button, c.leftShare));
-            EXPECT_EQ ((int) grid.slider.getValue(), c.valuesAfterEachPress[i]) << "type " << c.type << ", press " << i;
-            EXPECT_EQ (grid.laf.getButtonLit (c.button), i % 2 == 0 ? 1 : 0);
+            const int value = (int) grid.slider.getValue();
+            EXPECT_EQ (value, c.valuesAfterEachPress[i]) << "type " << c.type << ", press " << i;
+            for (int b = 0; b < 4; ++b)
+                EXPECT_EQ (grid.laf.getButtonLit (b), grid.laf.litGridButtonFor (value) == b ? 1 : 0) << "press " << i;
         }
     }
+}
+
+TEST (SliderLAF, TypedEntriesSitOnAnOpaqueField)
+{
+    Knob bias (SliderLAF::biasKnob, SliderLAF::standard, -36, 36, 0, 111, 150);
+    juce::TextEditor entry;
+    entry.setSize (60, 20);
+    juce::Image image (juce::Image::ARGB, 60, 20, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        bias.laf.fillTextEditorBackground (g, 60, 20, entry);
+        bias.laf.drawTextEditorOutline (g, 60, 20, entry);
+    }
+    for (const auto& p : { juce::Point<int> (30, 10), juce::Point<int> (2, 2), juce::Point<int> (0, 0) })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y).getAlpha(), 255) << p.toString();
+    EXPECT_EQ (entry.getJustificationType(), juce::Justification::centred);
 }
 
 TEST (SliderLAF, PressingAnotherGridButtonClearsTheOtherFlags)

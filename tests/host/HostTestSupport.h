@@ -102,12 +102,15 @@ namespace HostTest
     }
 
     // The plug-in's own parameters, without the designated "enabled" port JUCE's LV2 host adds.
+    // VST3 hosts see all twenty (with numeric identifiers); LV2 hosts see nineteen properties, as
+    // the bypass is the enabled port alone.
     inline std::vector<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
     {
+        const bool lv2 = plugin.getPluginDescription().pluginFormatName == "LV2";
         std::vector<juce::AudioProcessorParameter*> result;
         for (auto* p : plugin.getParameters())
             if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-                if (withId->getParameterID().contains ("qx_") || plugin.getParameters().size() == 20)
+                if (! lv2 || withId->getParameterID().contains ("qx_"))
                     result.push_back (p);
         return result;
     }
@@ -144,8 +147,8 @@ namespace HostTest
         return nullptr;
     }
 
-    // The plug-in's step count of a parameter, by name. Hosts cannot read it: the VST3 wrapper
-    // reports a float parameter as continuous and JUCE's LV2 host does not read the steps back.
+    // The plug-in's step count of a parameter, by name: VST3 hosts see it for the stepped controls
+    // (not for "M. Out" and "BIAS"), LV2 hosts as scale points, which JUCE's LV2 host does not read.
     inline int stepsOf (juce::AudioProcessorParameter* p)
     {
         static const std::map<juce::String, int> steps {

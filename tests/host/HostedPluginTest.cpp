@@ -129,16 +129,22 @@ TEST_P (HostedPlugin, ListsTheTwentyParameters)
     }
     else
     {
-        // JUCE's LV2 host lists the twenty parameters by URI, plus the designated "enabled" port
-        // through which an LV2 host bypasses.
-        ASSERT_EQ (params.size(), 21);
+        // JUCE's LV2 host lists the parameters by URI, and the designated "enabled" port through
+        // which an LV2 host bypasses: the plug-in's own bypass parameter is not offered a second time.
+        ASSERT_EQ (params.size(), 20);
         juce::StringArray names;
         for (auto* p : params)
             names.add (p->getName (100));
         EXPECT_EQ (names.indexOf ("Bypass"), 0) << names.joinIntoString (", ");   // the enabled port
+        EXPECT_EQ (names.indexOf ("Bypass", false, 1), -1) << names.joinIntoString (", ");
         for (int i = 0; i < 20; ++i)
         {
             auto* param = findById (*plugin, expectedIds[i]);
+            if (juce::String (expectedIds[i]) == "qx_k318_bypass_btn")
+            {
+                EXPECT_EQ (param, nullptr);
+                continue;
+            }
             ASSERT_NE (param, nullptr) << expectedIds[i];
             EXPECT_EQ (param->getName (100), expectedNames[i]);
         }
@@ -204,6 +210,135 @@ TEST_P (HostedPlugin, ProcessesAudio)
     }
     EXPECT_GT (energy, 1.0);
     plugin->releaseResources();
+}
+
+namespace
+{
+    const char* const hostileIds[] {
+        "qx_k318_output_sldr", "qx_k318_bias_sldr", "qx_k318_eq_lgain_sldr", "qx_k318_eq_hfreq_sldr",
+        "qx_k318_eq_lpf_sldr", "qx_k318_eq_hpf_sldr", "qx_k318_eq_gainx_sldr", "qx_k318_bypass_btn",
+    };
+
+    // A state blob whose parameter children carry the given values (one per entry of hostileIds)
+    // and whose window height is the given text.
+    juce::MemoryBlock hostileState (const std::vector<const char*>& values, const char* height)
+    {
+        juce::XmlElement root ("K318");
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            auto* param = root.createNewChildElement ("PARAM");
+            param->setAttribute ("id", hostileIds[i]);
+            param->setAttribute ("value", values[i]);
+        }
+        auto* size = root.createNewChildElement ("EXTRA");
+        size->setAttribute ("id", "qx_k318_height");
+        size->setAttribute ("value", height);
+
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (root, blob);
+        return blob;
+    }
+
+    // Opens the plug-in's editor in a window, as a host does, and returns its size.
+    juce::Rectangle<int> editorSize (juce::AudioPluginInstance& plugin)
+    {
+        auto* editor = plugin.createEditorIfNeeded();
+        if (editor == nullptr)
+            return {};
+        pumpMessages (50);
+        const auto size = editor->getLocalBounds();
+        auto window = std::make_unique<juce::DocumentWindow> ("Kestrin", juce::Colours::black, 0, true);
+        window->setUsingNativeTitleBar (true);
+        window->setContentOwned (editor, true);
+        window->setVisible (true);
+        pumpMessages (60);
+        window->setVisible (false);
+        pumpMessages (60);
+        window.reset();
+        pumpMessages (20);
+        return size;
+    }
+
+    bool fitsTheDisplay (juce::Rectangle<int> size)
+    {
+        const auto area = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+        return size.getWidth() >= 265 && size.getHeight() >= 686
+                && size.getWidth() <= juce::jmax (265, area.getWidth()) && size.getHeight() <= juce::jmax (686, area.getHeight());
+    }
+}
+
+// Host chunks from a damaged project or a hostile file: every parameter the host reads stays a
+// number in range, audio stays finite, and the editor opens at a size that fits the screen.
+TEST_P (HostedPlugin, HostileStateIsLimited)
+{
+    const struct { std::vector<const char*> values; const char* height; } cases[] {
+        { { "nan", "nan", "nan", "nan", "nan", "nan", "nan", "nan" }, "nan" },
+        { { "inf", "inf", "inf", "inf", "inf", "inf", "inf", "inf" }, "inf" },
+        { { "-inf", "-inf", "-inf", "-inf", "-inf", "-inf", "-inf", "-inf" }, "100000" },
+        { { "1e9", "-1e9", "77", "-77", "1e39", "-1e39", "5.5", "3e38" }, "30000" },
+        { { "0", "1", "2", "1", "0", "1", "3", "4" }, "1e30" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto plugin = load (GetParam());
+        ASSERT_NE (plugin, nullptr);
+        const auto blob = hostileState (c.values, c.height);
+        plugin->setStateInformation (blob.getData(), (int) blob.getSize());
+        plugin->setPlayConfigDetails (2, 2, 44100.0, 512);
+        plugin->prepareToPlay (44100.0, 512);
+        const auto out = render (*plugin, 4);   // LV2 takes parameter changes with a block
+        pumpMessages (50);
+
+        for (auto* p : plugin->getParameters())
+        {
+            const auto v = p->getValue();
+            EXPECT_TRUE (std::isfinite (v) && v >= 0.0f && v <= 1.0f) << p->getName (100) << " " << v << " " << c.height;
+        }
+        for (auto x : out)
+            ASSERT_TRUE (std::isfinite (x)) << c.height;
+
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+            EXPECT_TRUE (fitsTheDisplay (editorSize (*plugin))) << editorSize (*plugin).toString() << " " << c.height;
+        plugin->releaseResources();
+    }
+}
+
+// A Default preset with a huge window height (every new instance starts from it) opens new
+// instances' editors at a size that fits the screen.
+TEST_P (HostedPlugin, HugeHeightInTheDefaultPresetOpensAFittingEditor)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+
+    load (GetParam());   // makes sure the Default preset exists
+    const auto presetFile = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                .getChildFile ("Orvane/Kestrin/Presets/Default.K318Preset");
+    juce::MemoryBlock original;
+    ASSERT_TRUE (presetFile.loadFileAsData (original));
+
+    for (const auto* height : { "100000", "1e30", "inf" })
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (original.getData(), (int) original.getSize());
+        ASSERT_NE (xml, nullptr);
+        for (int i = xml->getNumChildElements(); --i >= 0;)
+            if (xml->getChildElement (i)->getStringAttribute ("id") == "qx_k318_height")
+                xml->removeChildElement (xml->getChildElement (i), true);
+        auto* entry = xml->createNewChildElement ("EXTRA");
+        entry->setAttribute ("id", "qx_k318_height");
+        entry->setAttribute ("value", height);
+        juce::MemoryBlock edited;
+        juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+        ASSERT_TRUE (presetFile.replaceWithData (edited.getData(), edited.getSize()));
+
+        auto plugin = load (GetParam());
+        ASSERT_NE (plugin, nullptr);
+        plugin->setPlayConfigDetails (2, 2, 44100.0, 512);
+        plugin->prepareToPlay (44100.0, 512);
+        EXPECT_TRUE (fitsTheDisplay (editorSize (*plugin))) << height;
+        plugin->releaseResources();
+    }
+    ASSERT_TRUE (presetFile.replaceWithData (original.getData(), original.getSize()));
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2),

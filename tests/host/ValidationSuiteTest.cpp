@@ -58,16 +58,13 @@ namespace
                                                Format format = Format::vst3)
     {
         std::vector<float> values;
+        // An LV2 host bypasses through the enabled port, which the LV2 wrapper copies into the
+        // bypass parameter; the parameter itself is not offered to LV2 hosts.
+        if (format == Format::lv2)
+            hostBypass (plugin, format)->setValueNotifyingHost (includeBypass ? 1.0f : 0.0f);
+
         for (auto* p : ownParameters (plugin))
         {
-            if (format == Format::lv2 && p->getName (100) == "Bypass")
-            {
-                // Through the enabled port, which the LV2 wrapper copies into the parameter.
-                hostBypass (plugin, format)->setValueNotifyingHost (includeBypass ? 1.0f : 0.0f);
-                values.push_back (includeBypass ? 1.0f : 0.0f);
-                continue;
-            }
-
             const auto steps = stepsOf (p);
             const auto isBypass = p->getName (100) == "Bypass";
             std::uniform_int_distribution<int> step (0, steps - 1);
@@ -298,7 +295,8 @@ TEST_P (PerFormat, LatencyIsTheImpulseDelayAndBypassIsTheInputDelayedByIt)
                 std::copy (buffer.getReadPointer (1), buffer.getReadPointer (1) + 256, out.begin() + start);
             }
             int mismatches = 0;
-            for (int i = latency + 512; i < total; ++i)   // after the bypass took effect
+            const auto crossfade = (int) std::ceil (0.02 * rate);   // the bypass fades in over 20 ms
+            for (int i = latency + 512 + crossfade; i < total; ++i)   // after the bypass took effect
                 mismatches += out[(size_t) i] != in.getSample (1, i - latency) ? 1 : 0;
             EXPECT_EQ (mismatches, 0) << where << ", latency " << latency;
         }

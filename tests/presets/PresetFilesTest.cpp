@@ -156,8 +156,10 @@ TEST_F (PresetFileAccess, FolderLockExcludesASecondHolder)
         const PresetFiles::FolderLock first (folder);
         ASSERT_TRUE (first.isLocked());
 
-        const PresetFiles::FolderLock second (folder, 20);
-        EXPECT_FALSE (second.isLocked());
+        // A second holder (another thread here; another instance in practice) is refused.
+        bool secondLocked = true;
+        std::thread ([&] { secondLocked = PresetFiles::FolderLock (folder, 20).isLocked(); }).join();
+        EXPECT_FALSE (secondLocked);
     }
 
     const PresetFiles::FolderLock afterRelease (folder, 20);
@@ -190,4 +192,72 @@ TEST_F (PresetFileAccess, WritesWaitForTheFolderLockHolder)
     save.join();
     EXPECT_TRUE (saved.load());
     EXPECT_EQ (readBytes (target), text ("user's save"));
+}
+
+// The lock file is shared by everyone who writes presets but writable by none but its owner, and
+// a lock taken inside an operation that already holds it shares the outer outcome at once.
+TEST_F (PresetFileAccess, TheFolderLockIsPrivateAndTakenOncePerOperation)
+{
+    {
+        const PresetFiles::FolderLock lock (folder);
+        ASSERT_TRUE (lock.isLocked());
+    }
+    const auto lockFile = folder.getChildFile (PresetFiles::FolderLock::lockFileName).getFullPathName();
+    struct stat info {};
+    ASSERT_EQ (::stat (lockFile.toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0002, 0u);
+
+    // One left world-writable by an earlier version is made private by its owner.
+    ASSERT_EQ (::chmod (lockFile.toRawUTF8(), 0666), 0);
+    { const PresetFiles::FolderLock lock (folder); }
+    ASSERT_EQ (::stat (lockFile.toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0644u);
+
+    // Held by another thread (as another instance would): the outer lock waits its bounded time
+    // and goes on without it; inner locks neither wait (a minute here) nor lock.
+    std::atomic<bool> held { false }, release { false };
+    std::thread holder ([&]
+    {
+        const PresetFiles::FolderLock other (folder);
+        held = other.isLocked();
+        while (! release)
+            juce::Thread::sleep (1);
+    });
+    while (! held)
+        juce::Thread::sleep (1);
+
+    {
+        const PresetFiles::FolderLock operation (folder, 20);
+        EXPECT_FALSE (operation.isLocked());
+        for (int i = 0; i < 50; ++i)
+        {
+            const PresetFiles::FolderLock inner (folder, 60000);
+            EXPECT_FALSE (inner.isLocked());
+        }
+    }
+    release = true;
+    holder.join();
+
+    // Free again: an operation and everything inside it hold the lock.
+    const PresetFiles::FolderLock operation (folder);
+    EXPECT_TRUE (operation.isLocked());
+    const PresetFiles::FolderLock inner (folder, 0);
+    EXPECT_TRUE (inner.isLocked());
+}
+
+// A state the reader would refuse, or larger than a preset may be, is never written.
+TEST_F (PresetFileAccess, UnstorableStatesAreNotWritten)
+{
+    const auto target = preset ("Huge");
+    auto state = makeState();
+    addExtra (*state, "qx_k318_padding", juce::String::repeatedString ("x", (int) PresetFiles::maxPresetFileBytes));
+    const auto huge = StateBlob::encode (*state);
+    EXPECT_TRUE (PresetFiles::savePresetState (target, huge).failed());
+
+    const juce::MemoryBlock refused ("VC2!\x05\0\0\0<K318", 13);
+    EXPECT_TRUE (PresetFiles::savePresetState (target, refused).failed());
+    EXPECT_FALSE (target.exists());
+
+    EXPECT_TRUE (PresetFiles::savePresetState (target, StateBlob::encode (*makeState (2.0f))).wasOk());
+    EXPECT_NE (PresetFiles::readPresetXml (target), nullptr);
 }

@@ -1,7 +1,11 @@
 #include "PresetTestSupport.h"
 #include "PresetManager.h"
 
+#include <cerrno>
+#include <csignal>
+#include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace PresetTest;
 
@@ -222,4 +226,100 @@ TEST_F (PresetRewrite, OversizedAndSpecialFilesAreNeverRead)
     struct stat info {};
     ASSERT_EQ (::stat (fifo.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE (S_ISFIFO (info.st_mode));
+}
+
+namespace
+{
+    // Inode and modification time of every file in the folder: a rename or a write changes them.
+    std::map<juce::String, std::pair<ino_t, juce::int64>> fileIdentities (const juce::File& folder)
+    {
+        std::map<juce::String, std::pair<ino_t, juce::int64>> ids;
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        {
+            struct stat info {};
+            if (::stat (f.getFullPathName().toRawUTF8(), &info) == 0)
+                ids[f.getFileName()] = { info.st_ino, f.getLastModificationTime().toMilliseconds() };
+        }
+        return ids;
+    }
+}
+
+// A scan writes a preset only when its bytes change: a second scan of the same folder writes
+// nothing at all.
+TEST_F (PresetRewrite, ScanningAnUnchangedFolderWritesNothing)
+{
+    for (const auto* name : { "Default", "Echo", "Air", "Bass" })
+    {
+        auto state = makeState();
+        addExtra (*state, Globals::pPresetIndex, 7);
+        writeBlob (preset (name), *state);
+    }
+    manager.buildPresetList();
+    const auto afterFirst = fileIdentities (folder);
+
+    juce::Thread::sleep (20);
+    manager.buildPresetList();
+    EXPECT_EQ (fileIdentities (folder), afterFirst);
+
+    // A file that needs a change is still rewritten.
+    auto state = makeState();
+    addExtra (*state, Globals::pPresetIndex, 9);
+    addExtra (*state, Globals::pPresetName, "stale");
+    writeBlob (preset ("Air"), *state);
+    manager.buildPresetList();
+    const auto air = decoded ("Air");
+    ASSERT_NE (air, nullptr);
+    EXPECT_EQ (extrasWithId (*air, Globals::pPresetIndex)[0]->getIntAttribute ("value"), 1);
+    EXPECT_EQ (extrasWithId (*air, Globals::pPresetName)[0]->getStringAttribute ("value"), "Air");
+}
+
+// File names that are not valid Unicode become names that every reader accepts.
+TEST_F (PresetRewrite, NamesFromUnreadableFileNamesReadBack)
+{
+    const struct { juce::juce_wchar c; } odd[] { { 0xd800 }, { 0xdfff }, { 0x110000 } };
+    for (const auto& o : odd)
+    {
+        const auto fileName = "Odd" + juce::String::charToString (o.c) + Globals::PresetExtention;
+        const auto name = PresetManager::presetNameOf (folder.getChildFile (fileName));
+        EXPECT_EQ (name, "Odd" + juce::String::charToString (0xfffd)) << (int) o.c;
+
+        // The name written into a preset reads back.
+        auto state = makeState();
+        addExtra (*state, Globals::pPresetName, name);
+        EXPECT_NE (StateBlob::decode (StateBlob::encode (*state)), nullptr) << (int) o.c;
+    }
+    EXPECT_EQ (PresetManager::presetNameOf (preset (juce::String::fromUTF8 ("Plain \xc3\xa9"))), juce::String::fromUTF8 ("Plain \xc3\xa9"));
+}
+
+// Temporaries of a write that a killed process never finished are cleared by a later scan;
+// those a running process may still own are not.
+TEST_F (PresetRewrite, ScansRemoveTemporariesThatNoLiveWriteCanOwn)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    writeBlob (preset ("Default"), *makeState());
+
+    // A process id that no process has.
+    int deadPid = 999999;
+    for (int pid = 4000000; pid > 300000; pid -= 7919)
+        if (::kill (pid, 0) != 0 && errno == ESRCH) { deadPid = pid; break; }
+
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1);
+    const auto ancient = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    const struct { juce::String name; juce::Time time; bool removed; } cases[] {
+        { "kestrin-write-" + juce::String (deadPid) + "-1a2b.tmp", old, true },
+        { "kestrin-write-" + juce::String (deadPid) + "-3c4d.tmp", juce::Time::getCurrentTime(), false },  // may be in flight elsewhere
+        { "kestrin-write-" + juce::String ((int) ::getpid()) + "-5e6f.tmp", old, false },           // a live process
+        { "kestrin-write-" + juce::String ((int) ::getpid()) + "-7a8b.tmp", ancient, true },        // no write lasts an hour
+        { "kestrin-write-junk.tmp", old, false },
+        { "notes.tmp", ancient, false },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (folder.getChildFile (c.name).replaceWithText ("partial"));
+        ASSERT_TRUE (folder.getChildFile (c.name).setLastModificationTime (c.time));
+    }
+
+    manager.buildPresetList();
+    for (const auto& c : cases)
+        EXPECT_EQ (! folder.getChildFile (c.name).exists(), c.removed) << c.name;
 }

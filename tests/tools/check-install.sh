@@ -46,8 +46,7 @@ for preset in "${presets[@]}"; do
         cmp -s "$preset" "$kestrin/Presets/$name" || fail "factory preset $name not installed"
     fi
 done
-# The renderer's processor scans the preset folder as the plug-in does (creating the Default
-# preset); the factory presets must come through that unchanged, or the uninstall would keep them.
+# The installed renderer reads an installed preset (it reads the library and never writes to it).
 "$HOME/.local/bin/kestrin-render" --quiet --preset "$kestrin/Presets/Telephone.K318Preset" --response "$work/t.csv" \
     || fail "the installed renderer cannot use an installed preset"
 
@@ -61,8 +60,7 @@ echo "edited by the user" >> "$kestrin/Presets/De-Mud.K318Preset"
 bash "$source/scripts/uninstall.sh" > "$work/uninstall.log" 2>&1 || { cat "$work/uninstall.log"; exit 1; }
 left=$(cd "$HOME" && find . -mindepth 1 ! -name .kestrin-presets.lock | LC_ALL=C sort)
 expected=$(printf '%s\n' ./Documents ./Documents/Orvane ./Documents/Orvane/Kestrin ./Documents/Orvane/Kestrin/Presets \
-           ./Documents/Orvane/Kestrin/Presets/Air.K318Preset ./Documents/Orvane/Kestrin/Presets/De-Mud.K318Preset \
-           ./Documents/Orvane/Kestrin/Presets/Default.K318Preset)
+           ./Documents/Orvane/Kestrin/Presets/Air.K318Preset ./Documents/Orvane/Kestrin/Presets/De-Mud.K318Preset)
 [ "$left" = "$expected" ] || fail "after the uninstall the home holds:"$'\n'"$left"
 
 # 2. A fresh home whose documents folder is renamed in ~/.config/user-dirs.dirs, as the plug-in

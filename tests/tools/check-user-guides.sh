@@ -14,8 +14,9 @@ export HOME=$work/home
 unset XDG_DOCUMENTS_DIR XDG_CONFIG_HOME
 mkdir -p "$HOME"
 
-# Names from --list-params: the second column, 16 characters wide after a 32-character identifier.
-mapfile -t names < <("$render" --list-params | tail -n +2 | cut -c33-48 | sed 's/ *$//' | grep -v '^InfoDump$')
+# Names from the renderer's parameter list.
+mapfile -t names < <("$render" --list-params --json \
+    | python3 -c 'import json, sys; print("\n".join(p["name"] for p in json.load(sys.stdin)["parameters"] if p["name"] != "InfoDump"))')
 if [ "${#names[@]}" -lt 19 ]; then
     echo "FAIL: the renderer listed only ${#names[@]} controls"
     exit 1

@@ -59,16 +59,22 @@ namespace Art
         return juce::Font (height);
     }
 
-    void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Point<float> centre, float height,
-                          juce::Colour colour, float horizontalScale)
+    juce::GlyphArrangement centredGlyphs (const juce::String& text, juce::Point<float> centre, float height,
+                                          float horizontalScale)
     {
         auto f = font (height).withHorizontalScale (horizontalScale);
         juce::GlyphArrangement glyphs;
         glyphs.addLineOfText (f, text, 0.0f, 0.0f);
         const auto bounds = glyphs.getBoundingBox (0, -1, true);
-        // Centre on the cap height rather than the full box, so digits and letters sit level.
         const float capHeight = f.getAscent() * 0.72f;
         glyphs.moveRangeOfGlyphs (0, -1, centre.x - bounds.getCentreX(), centre.y + capHeight * 0.5f);
+        return glyphs;
+    }
+
+    void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Point<float> centre, float height,
+                          juce::Colour colour, float horizontalScale)
+    {
+        auto glyphs = centredGlyphs (text, centre, height, horizontalScale);
         g.setColour (colour);
         glyphs.draw (g);
     }

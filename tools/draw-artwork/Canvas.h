@@ -26,6 +26,11 @@ namespace Art
     void setTypeface (juce::Typeface::Ptr);
     juce::Font font (float height);
 
+    // The glyphs of a line of text centred on a point (horizontally on its ink, vertically on the
+    // capital height, so digits and letters sit level).
+    juce::GlyphArrangement centredGlyphs (const juce::String&, juce::Point<float> centre, float height,
+                                          float horizontalScale = 1.0f);
+
     // Text centred on a point.
     void drawCentredText (juce::Graphics&, const juce::String&, juce::Point<float> centre, float height,
                           juce::Colour, float horizontalScale = 1.0f);

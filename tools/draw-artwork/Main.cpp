@@ -7,6 +7,7 @@
 
 #include "Canvas.h"
 #include "Controls.h"
+#include "LayoutCheck.h"
 #include "Panel.h"
 #include "PanelLayout.h"
 #include "Resources.h"
@@ -86,9 +87,10 @@ namespace
     {
         return Art::strip (120, 157, 3, [] (Graphics& g, int frame)
         {
-            Art::paintLegend (g, "x 1",   { 73.0f, 29.0f }, 15.0f, frame == 2);
-            Art::paintLegend (g, "x .5",  { 28.0f, 73.0f }, 15.0f, frame == 1);
-            Art::paintLegend (g, "x .25", { 73.0f, 116.0f }, 15.0f, frame == 0);
+            // Where the layout check expects them (Art::controlLegends).
+            Art::paintLegend (g, "x 1",   { 73.0f, 27.0f }, 22.0f, frame == 2);
+            Art::paintLegend (g, "x .5",  { 25.0f, 75.0f }, 22.0f, frame == 1);
+            Art::paintLegend (g, "x .25", { 73.0f, 121.0f }, 22.0f, frame == 0);
             Art::paintLever (g, { 74.0f, 75.0f }, 21.0f, frame - 1, 1.0f);
         });
     }
@@ -124,33 +126,22 @@ namespace
         return p;
     }
 
+    // The drift key says what it does: the bands' gain drifts in steps (orange) or smoothly (green).
     Image boostKey()
     {
         return Art::strip (48, 38, 2, [] (Graphics& g, int frame)
         {
             Art::paintKeyBody (g, keyArea (48));
-            Path p;
             const Colour ink = frame == 0 ? Colour (0xffff9a2e) : Colour (0xff6dff7e);
-            if (frame == 0)
-            {
-                // Staircase: the drift moves in steps.
-                p.startNewSubPath (12, 27);
-                for (int s = 0; s < 4; ++s)
-                {
-                    p.lineTo (12.0f + (float) s * 6.5f, 27.0f - (float) s * 4.5f);
-                    p.lineTo (12.0f + (float) (s + 1) * 6.5f, 27.0f - (float) s * 4.5f);
-                }
-            }
-            else
-            {
-                p.startNewSubPath (12, 27);
-                p.lineTo (38, 11);
-            }
-            Path stroke;
-            PathStrokeType (2.0f, PathStrokeType::mitered, PathStrokeType::square).createStrokedPath (stroke, p);
-            Art::glow (g, stroke, ink.withAlpha (0.5f), 4);
+            const String word = frame == 0 ? "STEP" : "SMOOTH";
+            const Point<float> centre (24.0f, 18.5f);
+            const float height = 15.0f, scale = frame == 0 ? 0.9f : 0.72f;
+            auto glyphs = Art::centredGlyphs (word, centre, height, scale);
+            Path text;
+            glyphs.createPath (text);
+            Art::glow (g, text, ink.withAlpha (0.45f), 4);
             g.setColour (ink);
-            g.fillPath (stroke);
+            g.fillPath (text);
         });
     }
 
@@ -174,13 +165,15 @@ namespace
         {
             Art::paintKeyBody (g, keyArea (64));
             const bool lit = frame % 2 == 1;
-            const String target = frame < 2 ? "B" : "A";
-            auto arrow = arrowPath ({ 13.0f, 18.5f }, { 33.0f, 18.5f }, 7.0f);
+            // "A->B" while A is active (the key copies A into B), "B->A" while B is.
+            const String source = frame < 2 ? "A" : "B", target = frame < 2 ? "B" : "A";
+            auto arrow = arrowPath ({ 21.0f, 18.5f }, { 42.0f, 18.5f }, 7.0f);
             if (lit)
                 Art::glow (g, arrow, Art::keyInk (true).withAlpha (0.5f), 4);
             g.setColour (Art::keyInk (lit));
             g.fillPath (arrow);
-            Art::paintGlowText (g, target, { 44.0f, 18.5f }, 16.0f, lit);
+            Art::paintGlowText (g, source, { 13.0f, 18.5f }, 16.0f, lit);
+            Art::paintGlowText (g, target, { 51.0f, 18.5f }, 16.0f, lit);
         });
     }
 
@@ -197,16 +190,18 @@ namespace
         });
     }
 
-    Image meterLabel (const String& side, float textY)
+    // The legend sits in the middle of the frame, where the layout check expects it.
+    Image meterLabel (const String& side)
     {
         return Art::strip (75, 60, 2, [=] (Graphics& g, int frame)
         {
+            constexpr float height = 17.0f, textY = 30.0f;
             const String mode = frame == 0 ? "RMS" : "PEAK";
-            auto f = Art::font (11.0f);
+            auto f = Art::font (height);
             const float modeW = f.getStringWidthFloat (mode + " "), sideW = f.getStringWidthFloat (side);
             const float x0 = 37.5f - (modeW + sideW) * 0.5f;
-            Art::drawCentredText (g, mode, { x0 + f.getStringWidthFloat (mode) * 0.5f, textY }, 11.0f, Colour (0xffe8b64a));
-            Art::drawCentredText (g, side, { x0 + modeW + sideW * 0.5f, textY }, 11.0f, Colour (0xfff4f4f1));
+            Art::drawCentredText (g, mode, { x0 + f.getStringWidthFloat (mode) * 0.5f, textY }, height, Colour (0xffe8b64a));
+            Art::drawCentredText (g, side, { x0 + modeW + sideW * 0.5f, textY }, height, Colour (0xfff4f4f1));
         });
     }
 
@@ -214,20 +209,21 @@ namespace
     {
         return Art::strip (50, 24, 2, [] (Graphics& g, int frame)
         {
-            // The left edge is slanted along x + y = height: presses left of it do not count.
+            // The left edge is slanted along x + y = height: presses left of it do not count. The
+            // tag ends at 37 of 50 pixels, leaving the corner to the window's resize grip.
             Path tag;
             tag.startNewSubPath (24.0f, 1.0f);
-            tag.lineTo (49.0f, 1.0f);
-            tag.lineTo (49.0f, 23.0f);
+            tag.lineTo (36.5f, 1.0f);
+            tag.lineTo (36.5f, 23.0f);
             tag.lineTo (2.0f, 23.0f);
             tag.closeSubPath();
             const bool lit = frame == 1;
-            g.setGradientFill (ColourGradient (lit ? Colour (0xfff7f7f4) : Colour (0xff77797d), 0, 1,
-                                               lit ? Colour (0xffc9cac6) : Colour (0xff4d4f52), 0, 23, false));
+            g.setGradientFill (ColourGradient (lit ? Colour (0xfff7f7f4) : Colour (0xff8a8c90), 0, 1,
+                                               lit ? Colour (0xffc9cac6) : Colour (0xff56585c), 0, 23, false));
             g.fillPath (tag);
             g.setColour (Colours::black.withAlpha (0.6f));
             g.strokePath (tag, PathStrokeType (1.0f));
-            Art::drawCentredText (g, "S", { 34.0f, 12.5f }, 15.0f, lit ? Colour (0xff141414) : Colour (0xffdedede));
+            Art::drawCentredText (g, "S", { 26.0f, 12.5f }, 17.0f, lit ? Colour (0xff141414) : Colour (0xfff0f0f0));
         });
     }
 
@@ -278,6 +274,17 @@ namespace
                 g.setColour (ink);
                 for (int i = 0; i < 3; ++i)
                     g.fillRect (label.getX() + 2, label.getY() + 2.5f + (float) i * 3.2f, label.getWidth() - 4, 1.3f);
+
+                // Save as: a plus badge on the disk's corner (a new preset), so the two keys differ
+                // at a glance even at the default size.
+                const Point<float> c (body.getRight() + 3.0f, body.getBottom() - 6.0f);
+                Path badge;
+                badge.addEllipse (c.x - 9.0f, c.y - 9.0f, 18.0f, 18.0f);
+                g.setColour (Colour (0xff16171a));
+                g.fillPath (badge);
+                g.setColour (lit ? ink : Colour (0xffe0e1e3));
+                g.fillRoundedRectangle (c.x - 6.0f, c.y - 1.6f, 12.0f, 3.2f, 1.0f);
+                g.fillRoundedRectangle (c.x - 1.6f, c.y - 6.0f, 3.2f, 12.0f, 1.0f);
             }
         });
     }
@@ -286,15 +293,16 @@ namespace
     {
         return Art::strip (22, 38, 2, [=] (Graphics& g, int frame)
         {
+            // As large as the frame allows, and bright enough to be found against the dark bar.
             Path p;
             if (left)
-                p.addTriangle (6.0f, 19.0f, 16.0f, 10.0f, 16.0f, 28.0f);
+                p.addTriangle (2.5f, 19.0f, 19.5f, 6.0f, 19.5f, 32.0f);
             else
-                p.addTriangle (16.0f, 19.0f, 6.0f, 10.0f, 6.0f, 28.0f);
+                p.addTriangle (19.5f, 19.0f, 2.5f, 6.0f, 2.5f, 32.0f);
             Art::dropShadow (g, p, Colours::black, 2, { 0, 1 });
             if (frame == 1)
                 Art::glow (g, p, Art::keyInk (true).withAlpha (0.4f), 3);
-            g.setColour (Art::keyInk (frame == 1));
+            g.setColour (frame == 1 ? Art::keyInk (true) : Colour (0xffd4d5d8));
             g.fillPath (p);
         });
     }
@@ -411,14 +419,15 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    const bool checkOnly = argc >= 3 && String (argv[1]) == "--check";
+    if (argc < 2 || (argc >= 3 && ! checkOnly))
     {
-        std::cerr << "usage: kestrin-draw-artwork <repository root>\n";
+        std::cerr << "usage: kestrin-draw-artwork [--check] <repository root>\n";
         return 2;
     }
 
     ScopedJuceInitialiser_GUI juce;
-    const File root (File::getCurrentWorkingDirectory().getChildFile (String (CharPointer_UTF8 (argv[1]))));
+    const File root (File::getCurrentWorkingDirectory().getChildFile (String (CharPointer_UTF8 (argv[argc - 1]))));
     const auto resources = root.getChildFile ("source/gui/resources");
     const auto docs = root.getChildFile ("docs");
     if (! resources.isDirectory() || ! docs.createDirectory())
@@ -430,6 +439,21 @@ int main (int argc, char** argv)
     MemoryBlock fontBytes;
     if (resources.getChildFile (Resources::fontFileName).loadFileAsData (fontBytes))
         Art::setTypeface (Typeface::createSystemTypefaceFor (fontBytes.getData(), fontBytes.getSize()));
+
+    // The layout is checked with the real font before anything is drawn: a collision fails the run.
+    const auto collisions = Art::findLayoutCollisions();
+    for (const auto& c : collisions)
+        std::cerr << "layout: " << c << "\n";
+    if (! collisions.empty())
+    {
+        std::cerr << collisions.size() << " layout collision(s); nothing written\n";
+        return 1;
+    }
+    if (checkOnly)
+    {
+        std::cout << "layout: no collisions\n";
+        return 0;
+    }
 
     const Colour lowPassLit (0xff63f07c), lowPassUnlit (0xff2c5a36);
     const Colour highPassLit (0xffff9a2e), highPassUnlit (0xff6e7075);
@@ -462,8 +486,8 @@ int main (int argc, char** argv)
     images[Id::keyCompare]        = compareKey();
     images[Id::keyCopy]           = copyKey();
     images[Id::keyTheme]          = themeKey();
-    images[Id::labelMeterIn]      = meterLabel ("IN", 52.0f);
-    images[Id::labelMeterOut]     = meterLabel ("OUT", 6.5f);
+    images[Id::labelMeterIn]      = meterLabel ("IN");
+    images[Id::labelMeterOut]     = meterLabel ("OUT");
     images[Id::tagSize]           = sizeTag();
     images[Id::keyMenu]           = menuKey();
     images[Id::iconSave]          = floppy (false);

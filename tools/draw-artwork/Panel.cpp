@@ -1,8 +1,10 @@
 #include "Panel.h"
 #include "Canvas.h"
+#include "PlatePrint.h"
 #include "PanelLayout.h"
 #include "Globals.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace juce;
@@ -25,16 +27,6 @@ namespace Art
             bool worn;
             Colour plate, ink, inkDim;
         };
-
-        String frequencyLabel (float hz)
-        {
-            if (hz >= 1000.0f)
-            {
-                const float k = hz / 1000.0f;
-                return (std::abs (k - std::round (k)) < 0.001f ? String ((int) std::round (k)) : String (k, 1)) + "K";
-            }
-            return String ((int) std::round (hz));
-        }
 
         //==========================================================================
         void paintWood (Image& image, Rectangle<int> area, juce::int64 seed, bool worn)
@@ -102,20 +94,18 @@ namespace Art
         }
 
         //==========================================================================
-        // Scales around a knob: a tick at each mark's angle, the label on the mark.
-        void printStepScale (Graphics& g, const Theme& theme, L::Rect knob, L::StepKind kind,
+        // Ticks around a stepped knob at its marks' angles; the marks' labels are printed with the
+        // rest of the text. The marks are recorded for the tests.
+        void printStepTicks (Graphics& g, const Theme& theme, L::Rect knob, L::StepKind kind,
                              const StringArray& labels, Array<var>& marks, const String& knobName)
         {
             const auto centre = L::knobFaceCentre (knob, kind);
-            const float faceR = knob.w * 0.36f;   // the knob skirt's radius in design units
             for (int i = 0; i < labels.size(); ++i)
             {
                 const float angle = L::stepMarkAngle (knob, kind, i);
                 const auto markCentre = L::stepMarkCentre (knob, kind, i);
                 g.setColour (theme.ink);
-                g.drawLine ({ px (polar (centre, faceR + 1.5f, angle)), px (polar (centre, faceR + 5.0f, angle)) }, 2.2f);
-                Art::drawCentredText (g, labels[i], px (markCentre), kind == L::StepKind::gain ? 12.5f : 12.0f,
-                                      theme.ink, labels[i].length() > 3 ? 0.85f : 1.0f);
+                g.drawLine ({ px (polar (centre, L::tickInnerRadius, angle)), px (polar (centre, L::tickOuterRadius, angle)) }, 2.2f);
 
                 auto* mark = new DynamicObject();
                 mark->setProperty ("knob", knobName);
@@ -128,11 +118,9 @@ namespace Art
             }
         }
 
-        void printContinuousScale (Graphics& g, const Theme& theme, L::Rect knob, float minValue, float maxValue,
-                                   int labelledMarks, int minorPerGap, const String& title)
+        void printContinuousTicks (Graphics& g, const Theme& theme, L::Rect knob, int labelledMarks, int minorPerGap)
         {
             const Point<float> centre (knob.x + knob.w * 0.5f, knob.y + knob.h * 0.5f * 0.74f);
-            const float faceR = knob.w * 0.36f;
             const int ticks = (labelledMarks - 1) * (minorPerGap + 1) + 1;
             for (int i = 0; i < ticks; ++i)
             {
@@ -140,16 +128,10 @@ namespace Art
                 const float angle = L::continuousKnobStartAngle + t * (L::continuousKnobEndAngle - L::continuousKnobStartAngle);
                 const bool major = i % (minorPerGap + 1) == 0;
                 g.setColour (theme.ink);
-                g.drawLine ({ px (polar (centre, faceR + 1.5f, angle)), px (polar (centre, faceR + (major ? 5.0f : 3.2f), angle)) },
+                g.drawLine ({ px (polar (centre, L::tickInnerRadius, angle)),
+                              px (polar (centre, major ? L::tickOuterRadius : L::tickInnerRadius + 1.8f, angle)) },
                             major ? 2.2f : 1.4f);
-                if (major)
-                {
-                    const float value = minValue + t * (maxValue - minValue);
-                    const String text = value > 0.0f ? "+" + String ((int) std::round (value)) : String ((int) std::round (value));
-                    Art::drawCentredText (g, text, px (polar (centre, faceR + 11.5f, angle)), 12.0f, theme.ink);
-                }
             }
-            Art::drawCentredText (g, title, px (Point<float> (centre.x, knob.y - 21.0f)), 15.0f, theme.ink);
         }
 
         void printWindow (Graphics& g, Rectangle<float> area)
@@ -162,75 +144,81 @@ namespace Art
             g.setGradientFill (ColourGradient (Colours::black, 0, area.getY(), Colour (0xff151a18), 0, area.getBottom(), false));
             g.fillRoundedRectangle (area.reduced (1.5f), 2.0f);
             g.setColour (Colours::white.withAlpha (0.22f));
-            g.drawLine (area.getX() + 3, area.getBottom() + 0.5f, area.getRight() - 3, area.getBottom() + 0.5f, 1.0f);
+            g.drawLine (area.getX() + 3, area.getBottom() - 0.5f, area.getRight() - 3, area.getBottom() - 0.5f, 1.0f);
             g.setColour (Colours::black);
             g.drawRoundedRectangle (area, 3.0f, 1.2f);
         }
 
-        // One frame around both filter grids, split between them; the titles sit clear of the meter's
-        // lower window.
+        // One frame around both filter grids, split between them, with the titles set into its top
+        // edge.
         void printGridSurround (Graphics& g, const Theme& theme)
         {
-            const auto hp = px (L::highPassSlider), lp = px (L::lowPassSlider);
-            const auto area = hp.getUnion (lp).expanded (2.0f, 2.0f);
+            Graphics::ScopedSaveState save (g);
+            for (const auto& gap : Art::gridFrameGaps())
+                g.excludeClipRegion (gap.getSmallestIntegerContainer());
+            const auto area = Art::gridFrame();
             g.setColour (theme.inkDim);
-            g.drawRoundedRectangle (area, 6.0f, 1.4f);
-            g.drawLine (lp.getX() - 0.5f, area.getY() + 6.0f, lp.getX() - 0.5f, area.getBottom() - 6.0f, 1.0f);
-            Art::drawCentredText (g, "HIGH PASS  Hz", { hp.getX() + 56.0f, area.getY() - 8.0f }, 11.0f, theme.ink);
-            Art::drawCentredText (g, "LOW PASS  Hz", { lp.getRight() - 56.0f, area.getY() - 8.0f }, 11.0f, theme.ink);
+            g.drawRoundedRectangle (area, 6.0f, Art::gridFrameLineWidth());
+            const float dividerX = px (L::lowPassSlider).getX() - 0.5f;
+            g.drawLine (dividerX, area.getY() + 12.0f, dividerX, area.getBottom() - 12.0f, 1.0f);
         }
 
         //==========================================================================
         void printPlate (Graphics& g, const Theme& theme, Array<var>& marks)
         {
-            // Band scales: frequencies in the band tables, gains in the x1 range.
-            const float* tables[4] = { LBandFreqPointsArray, LMBandFreqPointsArray, MHBandFreqPointsArray, HBandFreqPointsArray };
-            const char* bandNames[4] = { "LOW", "LOW MID", "HIGH MID", "HIGH" };
             const char* knobNames[4] = { "lowFreq", "lowMidFreq", "midHighFreq", "highFreq" };
             const char* gainNames[4] = { "lowGain", "lowMidGain", "midHighGain", "highGain" };
-            const StringArray gains { "-12", "-9", "-6", "-4", "-2", "0", "+2", "+4", "+6", "+9", "+12" };
             for (int band = 0; band < 4; ++band)
             {
-                StringArray freqs;
-                for (int i = 0; i < L::numFrequencySteps; ++i)
-                    freqs.add (frequencyLabel (tables[band][i]));
-                printStepScale (g, theme, L::frequencyKnobs[(size_t) band], L::StepKind::frequency, freqs, marks, knobNames[band]);
-                printStepScale (g, theme, L::gainKnobs[(size_t) band], L::StepKind::gain, gains, marks, gainNames[band]);
-
-                const auto f = L::frequencyKnobs[(size_t) band];
-                Art::drawVerticalText (g, bandNames[band], px (Point<float> (cheekWidth + 5.5f, f.y + f.h * 0.5f)), 11.0f, theme.inkDim);
-                // Units under the frequency knob, between its lowest and highest marks.
-                Art::drawCentredText (g, "Hz", px (Point<float> (f.x + f.w * 0.5f, f.y + f.h + 5.5f)), 10.0f, theme.inkDim);
+                printStepTicks (g, theme, L::frequencyKnobs[(size_t) band], L::StepKind::frequency, Art::frequencyLabels (band),
+                                marks, knobNames[band]);
+                printStepTicks (g, theme, L::gainKnobs[(size_t) band], L::StepKind::gain, Art::gainLabels(), marks, gainNames[band]);
             }
-
-            printContinuousScale (g, theme, L::biasSlider, -36.0f, 36.0f, 7, 1, "BIAS");
-            printContinuousScale (g, theme, L::outputSlider, -12.0f, 12.0f, 7, 1, "OUTPUT");
+            printContinuousTicks (g, theme, L::biasSlider, 7, 1);
+            printContinuousTicks (g, theme, L::outputSlider, 7, 1);
 
             // Meter windows: output level above, input level below (the meter's own text bands).
-            const auto meter = px (L::ioMeter);
-            printWindow (g, { meter.getX(), meter.getY(), meter.getWidth(), meter.getHeight() * 0.17f });
-            printWindow (g, { meter.getX(), meter.getY() + meter.getHeight() * 0.85f, meter.getWidth(), meter.getHeight() * 0.17f });
-            Art::drawCentredText (g, "dB", meter.getCentre(), 10.0f, theme.inkDim);
-            g.setColour (theme.inkDim);
-            g.drawLine (meter.getCentreX(), meter.getY() + meter.getHeight() * 0.25f, meter.getCentreX(), meter.getCentreY() - 9.0f, 1.0f);
-            g.drawLine (meter.getCentreX(), meter.getCentreY() + 9.0f, meter.getCentreX(), meter.getY() + meter.getHeight() * 0.77f, 1.0f);
+            printWindow (g, Art::meterWindow (false));
+            printWindow (g, Art::meterWindow (true));
 
             printGridSurround (g, theme);
 
-            // Lamp legends below each lens (the lamp images leave the lower part clear).
-            const auto inOut = px (L::inOutButton), polarity = px (L::polarityButton);
-            Art::drawCentredText (g, "IN/OUT", { inOut.getCentreX(), inOut.getY() + 78.0f }, 11.0f, theme.ink);
-            Art::drawCentredText (g, juce::String::fromUTF8 ("\xc3\x98"), { polarity.getCentreX(), polarity.getY() + 79.0f }, 14.0f, theme.ink);
-
-            // Maker's marks at the foot of the plate.
-            Art::drawCentredText (g, "KESTRIN", { 132.75f * u, 628.0f * u }, 30.0f, theme.ink, 1.15f);
-            Art::drawCentredText (g, "FOUR BAND STEPPED EQUALISER", { 132.75f * u, 643.0f * u }, 10.0f, theme.inkDim, 1.1f);
+            for (const auto& t : Art::plateTexts())
+            {
+                const auto colour = t.dim ? theme.inkDim : theme.ink;
+                if (t.vertical)
+                    Art::drawVerticalText (g, t.text, t.centre, t.height, colour);
+                else
+                    Art::drawCentredText (g, t.text, t.centre, t.height, colour, t.horizontalScale);
+            }
         }
 
         //==========================================================================
+        // The printed text's ink, with a margin: wear never runs across a legend or a scale number.
+        std::vector<Rectangle<float>> printedTextAreas()
+        {
+            std::vector<Rectangle<float>> areas;
+            for (const auto& t : Art::plateTexts())
+                areas.push_back (Art::inkBounds (t).expanded (4.0f));
+            return areas;
+        }
+
+        bool crossesPrint (const Path& path, const std::vector<Rectangle<float>>& print)
+        {
+            const auto bounds = path.getBounds().expanded (1.0f);
+            for (const auto& area : print)
+                if (bounds.intersects (area))
+                    for (PathFlatteningIterator it (path, {}, 0.5f); it.next();)
+                        for (float t = 0.0f; t <= 1.0f; t += 0.1f)
+                            if (area.contains (Point<float> (it.x1 + (it.x2 - it.x1) * t, it.y1 + (it.y2 - it.y1) * t)))
+                                return true;
+            return false;
+        }
+
         void wearPlate (Graphics& g, Rectangle<float> plate, juce::int64 seed)
         {
             Random random (seed);
+            const auto print = printedTextAreas();
             // Swirls left by fingers around the knobs.
             std::vector<Point<float>> centres;
             for (auto k : L::frequencyKnobs) centres.push_back (px (L::knobFaceCentre (k, L::StepKind::frequency)));
@@ -245,6 +233,11 @@ namespace Art
                     Path arc;
                     arc.addCentredArc (c.x, c.y, r, r, 0.0f, start, start + 0.2f + random.nextFloat() * 0.9f, true);
                     g.setColour (Colour (0xffd8cfc0).withAlpha (0.05f + random.nextFloat() * 0.1f));
+                    if (crossesPrint (arc, print))
+                    {
+                        random.nextFloat();
+                        continue;
+                    }
                     g.strokePath (arc, PathStrokeType (0.5f + random.nextFloat() * 0.5f));
                 }
 
@@ -259,6 +252,11 @@ namespace Art
                 scratch.quadraticTo (a + Point<float> (std::cos (dir), std::sin (dir)) * len * 0.5f + Point<float> (random.nextFloat() * 3, random.nextFloat() * 3),
                                      a + Point<float> (std::cos (dir), std::sin (dir)) * len);
                 g.setColour (Colour (0xffe6ddcc).withAlpha (0.06f + random.nextFloat() * 0.2f));
+                if (crossesPrint (scratch, print))
+                {
+                    random.nextFloat();
+                    continue;
+                }
                 g.strokePath (scratch, PathStrokeType (0.4f + random.nextFloat() * 0.7f));
             }
 
@@ -357,10 +355,13 @@ namespace Art
             // Rubbing with transparent specks does nothing under normal blending: cut them out instead.
             {
                 Random random (seed + 41);
+                const auto textAreas = printedTextAreas();
                 Image::BitmapData data (print, Image::BitmapData::readWrite);
                 for (int i = 0; i < 9000; ++i)
                 {
                     const int x = random.nextInt (width), y = random.nextInt (height);
+                    if (std::any_of (textAreas.begin(), textAreas.end(), [x, y] (auto& a) { return a.contains ((float) x, (float) y); }))
+                        continue;
                     for (int dy = 0; dy < 2; ++dy)
                         for (int dx = 0; dx < 2; ++dx)
                             if (x + dx < width && y + dy < height)

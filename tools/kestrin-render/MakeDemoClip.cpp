@@ -1,6 +1,6 @@
 // Writes Kestrin's demo input: eight seconds of a small groove (kick, snare, hats, bass, pad and a
 // little noise), the same bytes on every run.
-#include "AudioFiles.h"
+#include "AudioOutput.h"
 #include <iostream>
 
 int main (int argc, char** argv)
@@ -61,9 +61,11 @@ int main (int argc, char** argv)
     }
 
     juce::String error;
-    if (! AudioFiles::writeAtomically (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]), out, rate, "wav", 24, error))
+    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    auto output = AudioOutput::create (target, { "wav", 24, false }, rate, out.getNumChannels(), {}, error);
+    if (output == nullptr || ! output->write (out, 0, total) || ! output->commit (error))
     {
-        std::cerr << "kestrin-make-demo: " << error << std::endl;
+        std::cerr << "kestrin-make-demo: " << (error.isNotEmpty() ? error : "cannot write " + target.getFullPathName()) << std::endl;
         return 1;
     }
     return 0;

@@ -1,101 +1,8 @@
 #include "OfflineHost.h"
-#include "ParameterText.h"
-#include "StateBlob.h"
+#include "AudioInput.h"
 
 namespace OfflineHost
 {
-    static juce::RangedAudioParameter* findParameter (PluginProcessor& processor, const juce::String& key)
-    {
-        for (auto* p : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                if (ranged->getParameterID().equalsIgnoreCase (key) || ranged->getName (100).equalsIgnoreCase (key))
-                    return ranged;
-        return nullptr;
-    }
-
-    static bool startsWithNumber (const juce::String& text)
-    {
-        auto t = text.trimStart();
-        if (t.startsWithChar ('+') || t.startsWithChar ('-'))
-            t = t.substring (1);
-        if (t.startsWithChar ('.'))
-            t = t.substring (1);
-        return t.isNotEmpty() && juce::CharacterFunctions::isDigit (t[0]);
-    }
-
-    bool applySettings (PluginProcessor& processor, const RenderOptions& options, juce::String& error)
-    {
-        if (options.preset != juce::File())
-        {
-            juce::MemoryBlock bytes;
-            if (! options.preset.existsAsFile() || ! options.preset.loadFileAsData (bytes))
-            {
-                error = "cannot read preset '" + options.preset.getFullPathName() + "'";
-                return false;
-            }
-            const auto xml = StateBlob::decode (bytes);
-            if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (Globals::PluginNameInPresetFile))
-            {
-                error = "'" + options.preset.getFileName() + "' is not a Kestrin preset";
-                return false;
-            }
-            processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
-        }
-
-        for (const auto& key : options.settingKeys)
-        {
-            auto* parameter = findParameter (processor, key);
-            if (parameter == nullptr)
-            {
-                error = "unknown parameter '" + key + "' (see --list-params)";
-                return false;
-            }
-
-            const auto text = options.settings[key];
-            const bool isSwitch = dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr;
-            if (! isSwitch && ! startsWithNumber (text))
-            {
-                error = "'" + text + "' is not a number for " + parameter->getName (100);
-                return false;
-            }
-            if (isSwitch && ! juce::StringArray { "on", "off", "true", "false", "yes", "no", "0", "1" }.contains (text, true))
-            {
-                error = "'" + text + "' is not on or off for " + parameter->getName (100);
-                return false;
-            }
-            parameter->setValueNotifyingHost (parameter->getValueForText (text));
-        }
-
-        if (options.bypass)
-            if (auto* bypass = processor.getBypassParameter())
-                bypass->setValueNotifyingHost (1.0f);
-
-        return true;
-    }
-
-    juce::String describeParameters (PluginProcessor& processor)
-    {
-        juce::String out;
-        out << juce::String ("identifier").paddedRight (' ', 32) << juce::String ("name").paddedRight (' ', 16)
-            << juce::String ("range").paddedRight (' ', 22) << juce::String ("default").paddedRight (' ', 12) << "current\n";
-
-        for (auto* p : processor.getParameters())
-        {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-            if (ranged == nullptr)
-                continue;
-            const auto& range = ranged->getNormalisableRange();
-            const auto rangeText = juce::String (range.start) + " .. " + juce::String (range.end)
-                                   + (range.interval > 0 ? " step " + juce::String (range.interval) : juce::String());
-            out << ranged->getParameterID().paddedRight (' ', 32)
-                << ranged->getName (100).paddedRight (' ', 16)
-                << rangeText.paddedRight (' ', 22)
-                << ranged->getText (ranged->getDefaultValue(), 100).quoted().paddedRight (' ', 12)
-                << ranged->getCurrentValueAsText().quoted() << "\n";
-        }
-        return out;
-    }
-
     void prepare (PluginProcessor& processor, int numChannels, double sampleRate, int blockSize, bool doublePrecision)
     {
         const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -109,54 +16,114 @@ namespace OfflineHost
         processor.prepareToPlay (sampleRate, blockSize);
     }
 
-    template <typename Sample>
-    static void processAll (PluginProcessor& processor, const juce::AudioBuffer<float>& input,
-                            juce::AudioBuffer<float>& output, int skip, const RenderSettings& settings)
+    namespace
     {
-        const auto channels = input.getNumChannels();
-        const auto inputLength = input.getNumSamples();
-        const auto total = output.getNumSamples() + skip;
-        juce::AudioBuffer<Sample> block (channels, settings.blockSize);
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < total; start += settings.blockSize)
+        // Reads from a source of frames, runs the processor, hands on what is past the latency.
+        template <typename Sample, typename ReadFn>
+        juce::int64 run (PluginProcessor& processor, int channels, juce::int64 expectedFrames, const RenderSettings& settings,
+                         ReadFn&& readFrames, const Sink& sink)
         {
-            const auto n = juce::jmin (settings.blockSize, total - start);
-            block.setSize (channels, n, false, false, true);
-            for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < n; ++i)
-                    block.setSample (c, i, start + i < inputLength ? (Sample) input.getSample (c, start + i) : Sample());
+            prepare (processor, channels, settings.sampleRate, settings.blockSize, settings.doublePrecision);
+            const auto latency = settings.compensateLatency ? (juce::int64) processor.getLatencySamples() : 0;
 
-            processor.processBlock (block, midi);
+            const auto blockSize = settings.blockSize;
+            juce::AudioBuffer<float> io (channels, blockSize);
+            juce::AudioBuffer<Sample> block (channels, blockSize);
+            juce::MidiBuffer midi;
 
-            for (int i = 0; i < n; ++i)
+            juce::int64 toDrop = latency, tailLeft = latency, read = 0, handedOn = 0;
+            bool inputEnded = false;
+
+            for (;;)
             {
-                const auto outIndex = start + i - skip;
-                if (outIndex >= 0 && outIndex < output.getNumSamples())
+                int n = 0;
+                if (! inputEnded)
+                {
+                    n = readFrames (io, blockSize);
+                    read += n;
+                    inputEnded = n < blockSize;
+                }
+
+                // After the input, silence flushes the latency's worth of tail.
+                const auto pad = inputEnded ? (int) juce::jmin ((juce::int64) (blockSize - n), tailLeft) : 0;
+                tailLeft -= pad;
+                const auto length = n + pad;
+                if (length == 0)
+                    break;
+
+                block.setSize (channels, length, false, false, true);
+                for (int c = 0; c < channels; ++c)
+                {
+                    auto* dest = block.getWritePointer (c);
+                    const auto* src = io.getReadPointer (c);
+                    for (int i = 0; i < n; ++i)
+                        dest[i] = (Sample) src[i];
+                    for (int i = n; i < length; ++i)
+                        dest[i] = Sample();
+                }
+
+                processor.processBlock (block, midi);
+
+                const auto skip = (int) juce::jmin ((juce::int64) length, toDrop);
+                toDrop -= skip;
+                if (skip < length)
+                {
                     for (int c = 0; c < channels; ++c)
-                        output.setSample (c, outIndex, (float) block.getSample (c, i));
+                    {
+                        auto* dest = io.getWritePointer (c);
+                        const auto* src = block.getReadPointer (c);
+                        for (int i = skip; i < length; ++i)
+                            dest[i] = (float) src[i];
+                    }
+                    if (! sink (io, skip, length - skip))
+                        return -1;
+                    handedOn += length - skip;
+                }
+
+                if (settings.progress && expectedFrames > 0)
+                    settings.progress (juce::jlimit (0.0, 1.0, (double) read / (double) expectedFrames));
             }
 
-            if (settings.progress)
-                settings.progress ((double) (start + n) / (double) total);
+            processor.releaseResources();
+            return handedOn;
         }
+    }
+
+    juce::int64 render (PluginProcessor& processor, AudioInput& input, const RenderSettings& settings, const Sink& sink)
+    {
+        const auto readFrames = [&input] (juce::AudioBuffer<float>& dest, int n) { return input.read (dest, n); };
+        return settings.doublePrecision
+                   ? run<double> (processor, input.numChannels, input.announcedFrames, settings, readFrames, sink)
+                   : run<float> (processor, input.numChannels, input.announcedFrames, settings, readFrames, sink);
     }
 
     juce::AudioBuffer<float> render (PluginProcessor& processor, const juce::AudioBuffer<float>& input,
                                      const RenderSettings& settings)
     {
-        prepare (processor, input.getNumChannels(), settings.sampleRate, settings.blockSize, settings.doublePrecision);
-
-        const auto latency = settings.compensateLatency ? processor.getLatencySamples() : 0;
         juce::AudioBuffer<float> output (input.getNumChannels(), input.getNumSamples());
-        output.clear();
+        int position = 0, written = 0;
+
+        const auto readFrames = [&] (juce::AudioBuffer<float>& dest, int n)
+        {
+            n = juce::jmin (n, input.getNumSamples() - position);
+            for (int c = 0; c < input.getNumChannels(); ++c)
+                dest.copyFrom (c, 0, input, c, position, n);
+            position += n;
+            return n;
+        };
+        const Sink sink = [&] (const juce::AudioBuffer<float>& block, int start, int n)
+        {
+            n = juce::jmin (n, output.getNumSamples() - written);
+            for (int c = 0; c < output.getNumChannels(); ++c)
+                output.copyFrom (c, written, block, c, start, n);
+            written += n;
+            return true;
+        };
 
         if (settings.doublePrecision)
-            processAll<double> (processor, input, output, latency, settings);
+            run<double> (processor, input.getNumChannels(), input.getNumSamples(), settings, readFrames, sink);
         else
-            processAll<float> (processor, input, output, latency, settings);
-
-        processor.releaseResources();
+            run<float> (processor, input.getNumChannels(), input.getNumSamples(), settings, readFrames, sink);
         return output;
     }
 }

@@ -1,16 +1,14 @@
 #pragma once
 
 #include "PluginProcessor.h"
-#include "RenderOptions.h"
+
+#include <functional>
+
+class AudioInput;
 
 // Drives a PluginProcessor the way a host does: layout, preparation, blocks, latency.
 namespace OfflineHost
 {
-    // Applies --preset, every --set and --bypass, in that order. One line into `error` on failure.
-    bool applySettings (PluginProcessor& processor, const RenderOptions& options, juce::String& error);
-
-    juce::String describeParameters (PluginProcessor& processor);
-
     struct RenderSettings
     {
         double sampleRate = 44100.0;
@@ -20,12 +18,19 @@ namespace OfflineHost
         std::function<void (double)> progress;   // fraction done, called between blocks
     };
 
-    // Processes `input` (one or two channels) and returns the output. With latency compensation
-    // the reported latency is dropped from the start and the tail flushed, so the output lines up
-    // with the input sample for sample and has its length.
-    juce::AudioBuffer<float> render (PluginProcessor& processor, const juce::AudioBuffer<float>& input,
-                                     const RenderSettings& settings);
-
     // Sets the processor's buses to mono or stereo and prepares it.
     void prepare (PluginProcessor& processor, int numChannels, double sampleRate, int blockSize, bool doublePrecision);
+
+    // Receives each processed stretch of output; false stops the render.
+    using Sink = std::function<bool (const juce::AudioBuffer<float>& block, int startFrame, int numFrames)>;
+
+    // Streams `input` through the processor block by block, so memory stays the same whatever the
+    // length. With latency compensation the reported latency is dropped from the start and the
+    // tail flushed, so the output lines up with the input sample for sample and has its length.
+    // Returns the number of frames handed to the sink, or -1 when the sink refused.
+    juce::int64 render (PluginProcessor& processor, AudioInput& input, const RenderSettings& settings, const Sink& sink);
+
+    // The same for audio already in memory (tests and measurements).
+    juce::AudioBuffer<float> render (PluginProcessor& processor, const juce::AudioBuffer<float>& input,
+                                     const RenderSettings& settings);
 }

@@ -1,5 +1,7 @@
-// Renders the editor into PNG files: both themes at the default size, a large window, a bypassed
-// unit, the about window and a picture of the invisible click targets over the printed scales.
+// Renders the editor into PNG files as users see it, with a signal playing through the processor so
+// that the meters show real levels: both themes at the default size (1x) and at twice it (2x), a
+// bypassed unit, the about window, the value read-outs, the invisible click targets over the
+// printed scales, and a 1x crop of each knob's area (knobs/).
 // Usage: kestrin-render-editor <output folder>
 //
 // The processor reads and writes its preset folder under HOME, so the tool points HOME at a
@@ -8,7 +10,10 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
+#include "PanelLayout.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <unistd.h>
@@ -24,6 +29,86 @@ namespace
         std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << " (" << image.getWidth() << " x "
                   << image.getHeight() << ")\n";
         return ok;
+    }
+
+    // A small groove (kick, bass, hats) at a mixing level: RMS around -16 dBFS, peaks near -5 dBFS.
+    class Groove
+    {
+    public:
+        explicit Groove (double rate) : sampleRate (rate) {}
+
+        void fill (juce::AudioBuffer<float>& buffer)
+        {
+            const auto twoPi = juce::MathConstants<double>::twoPi;
+            for (int i = 0; i < buffer.getNumSamples(); ++i, ++n)
+            {
+                const double t = (double) n / sampleRate, beat = 0.6;
+                const double inBeat = std::fmod (t, beat), inEighth = std::fmod (t, beat * 0.5);
+                kickPhase += twoPi * (45.0 + 110.0 * std::exp (-inBeat * 30.0)) / sampleRate;
+                bassPhase += twoPi * ((int) (t / (4 * beat)) % 2 == 0 ? 55.0 : 41.2) / sampleRate;
+                const double kick = 0.45 * std::sin (kickPhase) * std::exp (-inBeat * 7.0);
+                const double bass = 0.16 * std::sin (bassPhase) * (0.6 + 0.4 * std::exp (-inEighth * 4.0));
+                const double hat = 0.05 * (random.nextDouble() * 2.0 - 1.0) * std::exp (-inEighth * 40.0);
+                const double pad = 0.04 * std::sin (twoPi * 220.0 * t) + 0.03 * std::sin (twoPi * 277.2 * t);
+                const auto left = (float) (kick + bass + hat + pad), right = (float) (kick + bass - hat + pad);
+                buffer.setSample (0, i, left);
+                if (buffer.getNumChannels() > 1)
+                    buffer.setSample (1, i, right);
+            }
+        }
+
+    private:
+        double sampleRate;
+        juce::int64 n = 0;
+        double kickPhase = 0.0, bassPhase = 0.0;
+        juce::Random random { 318 };
+    };
+
+    // Plays the groove through the processor in real time's rhythm: every 50 ms of audio, the
+    // message loop runs for 50 ms, so the processor's meter timer and the editor's meters move as
+    // they do in a host.
+    void play (PluginProcessor& p, Groove& groove, double sampleRate, int milliseconds)
+    {
+        constexpr int blockSize = 480;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int elapsed = 0; elapsed < milliseconds; elapsed += 50)
+        {
+            const int blocks = (int) (sampleRate * 0.05 / blockSize);
+            for (int b = 0; b < blocks; ++b)
+            {
+                groove.fill (buffer);
+                p.processBlock (buffer, midi);
+            }
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
+    }
+
+    // The area of a knob with its printed scale and title, in design units.
+    juce::Rectangle<float> knobArea (PanelLayout::Rect knob, bool stepped, PanelLayout::StepKind kind)
+    {
+        juce::Rectangle<float> area (knob.x, knob.y, knob.w, knob.h);
+        if (stepped)
+        {
+            const int steps = kind == PanelLayout::StepKind::frequency ? PanelLayout::numFrequencySteps : PanelLayout::numGainSteps;
+            for (int i = 0; i < steps; ++i)
+            {
+                const auto r = PanelLayout::stepButtonRect (knob, kind, i);
+                area = area.getUnion ({ r.x, r.y, r.w, r.h });
+            }
+        }
+        else
+        {
+            area = area.withTop (knob.y - 30.0f).expanded (12.0f, 0.0f);
+        }
+        return area.expanded (3.0f);
+    }
+
+    juce::Image crop (const juce::Image& editorImage, juce::Rectangle<float> designArea)
+    {
+        const float scale = (float) editorImage.getWidth() / PanelLayout::designWidth;
+        const auto area = (designArea * scale).getSmallestIntegerContainer().getIntersection (editorImage.getBounds());
+        return editorImage.getClippedImage (area).createCopy();
     }
 
     void setParameter (PluginProcessor& p, const juce::String& id, float value)
@@ -130,34 +215,106 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
 
         {
+            constexpr double rate = 96000.0;   // the OS key shows from 88.2 kHz up
             PluginProcessor p;
-            p.prepareToPlay (96000.0, 512);   // the OS key shows from 88.2 kHz up
+            p.setRateAndBufferSizeDetails (rate, 480);
+            p.prepareToPlay (rate, 480);
+            Groove groove (rate);
+            const auto write = [&] (const juce::Image& image, const juce::String& name)
+            {
+                ok &= writePng (image, outFolder.getChildFile (name));
+            };
 
-            auto editor = openEditor (p);
+            // A fresh state with a signal playing, at the default size: the about window over it.
+            auto editor = openEditor (p, 686);
             editor->timerCallback (PluginEditor::aboutTimer);
             editor->gui.timerCallback (PluginGUI::refreshTimer);
-            ok &= writePng (snapshot (*editor), outFolder.getChildFile ("editor-new-theme.png"));
-            ok &= writePng (clickTargets (*editor), outFolder.getChildFile ("editor-click-targets.png"));
+            play (p, groove, rate, 1500);
+            snapshot (*editor);
 
             editor->handleMenuResult (PluginEditor::aboutItem);
             editor->timerCallback (PluginEditor::aboutTimer);
-            ok &= writePng (snapshot (*editor), outFolder.getChildFile ("editor-about.png"));
+            write (snapshot (*editor), "editor-about.png");
             closeEditor (p, editor);
 
-            p.setEXTRAState (Globals::pOldThemeValue, Globals::pThemeBtn, Globals::pEXTRATree);
+            // A characteristic setting in both themes, at 1x and 2x.
             dialIn (p);
-            editor = openEditor (p);
-            ok &= writePng (snapshot (*editor), outFolder.getChildFile ("editor-old-theme.png"));
+            for (const bool oldTheme : { false, true })
+            {
+                p.setEXTRAState (oldTheme ? Globals::pOldThemeValue : Globals::pNewThemeValue, Globals::pThemeBtn, Globals::pEXTRATree);
+                const juce::String theme (oldTheme ? "old" : "new");
+                for (const int height : { 686, 1373 })
+                {
+                    editor = openEditor (p, height);
+                    play (p, groove, rate, 1000);
+                    const auto image = snapshot (*editor);
+                    write (image, "editor-" + theme + "-theme" + (height > 686 ? "-2x" : "") + ".png");
+
+                    if (height == 686)
+                    {
+                        // What a buyer sees of each knob at the default size, pixel for pixel.
+                        const auto knobs = outFolder.getChildFile ("knobs");
+                        knobs.createDirectory();
+                        const char* bandNames[4] = { "low", "low-mid", "mid-high", "high" };
+                        write (crop (image, knobArea (PanelLayout::biasSlider, false, {})), "knobs/" + theme + "-bias.png");
+                        write (crop (image, knobArea (PanelLayout::outputSlider, false, {})), "knobs/" + theme + "-output.png");
+                        for (int band = 0; band < 4; ++band)
+                        {
+                            write (crop (image, knobArea (PanelLayout::frequencyKnobs[(size_t) band], true, PanelLayout::StepKind::frequency)),
+                                   "knobs/" + theme + "-" + bandNames[band] + "-frequency.png");
+                            write (crop (image, knobArea (PanelLayout::gainKnobs[(size_t) band], true, PanelLayout::StepKind::gain)),
+                                   "knobs/" + theme + "-" + bandNames[band] + "-gain.png");
+                        }
+                    }
+                    closeEditor (p, editor);
+                }
+            }
+
+            // Value read-outs shown (as while pointing at the bias knob and turning a gain knob),
+            // and the click targets over the print, at 2x where the outlines can be told apart.
+            p.setEXTRAState (Globals::pNewThemeValue, Globals::pThemeBtn, Globals::pEXTRATree);
+            editor = openEditor (p, 686);
+            play (p, groove, rate, 500);
+            snapshot (*editor);
+            for (auto* slider : { &editor->gui.biasSlider, &editor->gui.outputSlider, &editor->gui.highGainSlider, &editor->gui.lowMidGainSlider })
+                for (auto* child : slider->getChildren())
+                    if (auto* label = dynamic_cast<juce::Label*> (child))
+                    {
+                        label->setAlpha (1.0f);
+                        // A value being typed into the output's read-out.
+                        if (slider == &editor->gui.outputSlider)
+                        {
+                            label->showEditor();
+                            if (auto* entry = label->getCurrentTextEditor())
+                                entry->setText ("-3.5", false);
+                        }
+                    }
+            write (snapshot (*editor), "editor-readouts.png");
             closeEditor (p, editor);
 
-            p.setEXTRAState (Globals::pNewThemeValue, Globals::pThemeBtn, Globals::pEXTRATree);
+            // The tooltip of the low band's frequency knob, as it shows under the pointer.
+            editor = openEditor (p, 686);
+            play (p, groove, rate, 300);
+            {
+                auto& knob = editor->gui.lowFreqSlider;
+                const auto at = knob.getScreenPosition() + juce::Point<int> (knob.getWidth() / 2, knob.getHeight() / 2);
+                snapshot (*editor);
+                // Taken at once: with no real pointer over the knob, the window's timer would hide the tip.
+                editor->tooltipWindow.displayTip (at, editor->tooltipWindow.getTipFor (knob));
+                write (editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f), "editor-tooltip.png");
+                editor->tooltipWindow.hideTip();
+            }
+            closeEditor (p, editor);
+
             editor = openEditor (p, 1373);
-            ok &= writePng (snapshot (*editor), outFolder.getChildFile ("editor-large.png"));
+            play (p, groove, rate, 300);
+            write (clickTargets (*editor), "editor-click-targets.png");
             closeEditor (p, editor);
 
             setParameter (p, PluginProcessor::pBypassBtn, 1.0f);
             editor = openEditor (p, 686);
-            ok &= writePng (snapshot (*editor), outFolder.getChildFile ("editor-bypassed.png"));
+            play (p, groove, rate, 1500);
+            write (snapshot (*editor), "editor-bypassed.png");
             closeEditor (p, editor);
         }
     }
