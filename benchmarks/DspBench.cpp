@@ -3,7 +3,6 @@
 
 #include "BandBlock.h"
 #include "BandFilter.h"
-#include "CpuFeatures.h"
 #include "H617.h"
 #include "MDelayLine2.h"
 #include "MSIIR.h"
@@ -71,8 +70,7 @@ BENCHMARK (BandFilterProcessSample)->DenseRange (0, 5)->ArgName ("mode");
 // nanoseconds per stereo frame at the band rate.
 // state.range (0): 1 with the drift gains ramping all the time ("Smooth" on, a redraw every eight
 // blocks, before a ramp of 11025 calls ends), 0 with them held.
-// state.range (1): 0 through the widest path the processor has, 1 limited to AVX2 and FMA (as on
-// processors without AVX-512).
+// state.range (1): the instruction set, 0 the widest the processor has (the label names it).
 void runBandBlock (benchmark::State& state, int numBands)
 {
     const bool ramping = state.range (0) != 0;
@@ -92,7 +90,9 @@ void runBandBlock (benchmark::State& state, int numBands)
     }
     auto buffer = testSignal();
     int block = 0;
-    kestrin::cpu::avxOverride() = state.range (1) == 1 ? 2 : -1;
+    const auto target = kestrin::simd::availableTargets()[(size_t) state.range (1)];
+    const kestrin::simd::ScopedTarget pinned (target);
+    state.SetLabel (kestrin::simd::targetName (target));
     for (auto _ : state)
     {
         if (ramping && ++block % 8 == 0)
@@ -102,14 +102,13 @@ void runBandBlock (benchmark::State& state, int numBands)
                                      kestrin::BandBlock::Order::frame);
         benchmark::DoNotOptimize (buffer.getWritePointer (0));
     }
-    kestrin::cpu::avxOverride() = -1;
     setPerItem (state, blockSize);
 }
 
 void BandBlockFourBands (benchmark::State& state) { runBandBlock (state, 4); }
 void BandBlockTwoBands (benchmark::State& state)  { runBandBlock (state, 2); }
-BENCHMARK (BandBlockFourBands)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->ArgNames ({ "ramping", "path" });
-BENCHMARK (BandBlockTwoBands)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->ArgNames ({ "ramping", "path" });
+BENCHMARK (BandBlockFourBands)->ArgsProduct ({ { 0, 1 }, benchmark::CreateDenseRange (0, (int) kestrin::simd::availableTargets().size() - 1, 1) })->ArgNames ({ "ramping", "path" });
+BENCHMARK (BandBlockTwoBands)->ArgsProduct ({ { 0, 1 }, benchmark::CreateDenseRange (0, (int) kestrin::simd::availableTargets().size() - 1, 1) })->ArgNames ({ "ramping", "path" });
 
 // The block kernels on runs of the given length (the saturator chain's runs are 64 or 128 samples),
 // through each instruction set (path 0 the widest; the label names it): nanoseconds per sample.

@@ -2,6 +2,7 @@
 
 #include "OnePoleLP.h"
 #include "Stk.h"
+#include "TrackerScan.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -54,7 +55,7 @@ public:
     // The block path in pieces, so that a chain of saturators can run several DC trackers (the one
     // recursion) in one loop: per run of at most chunkSize samples of channels 0 and 1, `shape` takes
     // the ramp, drive and cascade (a clip cascade blends its samples there and then), `trackDc` the
-    // sine saturators' trackers side by side, `finish` the sine cascade's blend back into the samples.
+    // sine saturators' trackers, `finish` the sine cascade's blend back into the samples.
     // beginBlock adopts a new volume, as every render call does.
     static constexpr int chunkSize = 64;
     struct Chunk
@@ -101,15 +102,8 @@ private:
     static std::uint64_t pack (std::uint32_t sequence, float target) noexcept;
     void adoptVolumeTarget() noexcept;
 
-    // A tracker's pole and its powers for the scan path (see trackDc), renewed when the pole changes.
-    struct PolePowers
-    {
-        float pole = -1.0f;
-        float p1 = 0.0f, p2 = 0.0f, p4 = 0.0f, p8 = 0.0f;
-        alignas (64) float carry[16] {};       // p^(k + 1) for lane k
-        void update (float newPole) noexcept;
-    };
-    PolePowers polePowers[2];                         // audio thread only
+    // Each tracker's pole and its powers for the scan (see trackDc).
+    kestrin::TrackerPowers polePowers[2];   // audio thread only
 
     juce::SmoothedValue<double> volumeRamp[2];        // audio thread only
     std::atomic<std::uint64_t> volumeTarget { 0 };    // high half: sequence; low half: float bits

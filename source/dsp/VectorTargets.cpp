@@ -1,7 +1,5 @@
 #include "VectorTargets.h"
 
-#include "CpuFeatures.h"
-
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "dsp/VectorTargets.cpp"
 #include <hwy/foreach_target.h>   // IWYU pragma: keep
@@ -32,17 +30,6 @@ const char* targetName (std::int64_t target)
 void useTarget (std::int64_t target)
 {
     hwy::SetSupportedTargetsForTest (target);
-
-    // The band filters' kernels pick their instruction set through cpu::; they follow the pin.
-    int avx = -1, fma = -1;
-   #if HWY_ARCH_X86
-    if (target == HWY_AVX2)
-        avx = 2;
-    else if (target != 0 && target != HWY_AVX3 && target != HWY_AVX3_DL)
-        avx = fma = 0;
-   #endif
-    cpu::avxOverride() = avx;
-    cpu::fmaOverride() = fma;
 }
 
 bool kernelsFuse()

@@ -15,7 +15,7 @@ std::vector<std::int64_t> availableTargets();
 const char* targetName (std::int64_t target);
 
 // Pins the kernels to one instruction set (0: the processor's widest again). Not for the audio
-// thread: tests and benchmarks only. The band filters still choose their own paths and follow along.
+// thread: tests and benchmarks only.
 void useTarget (std::int64_t target);
 
 // Whether the kernels now running use fused multiply-adds (a rounding less per product and sum).

@@ -1,6 +1,8 @@
 #include "BandBlock.h"
+#include "VectorTargets.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,18 +46,6 @@ struct BandSet
         }
     }
 };
-
-// Sets the widest vector path the block may take for the life of the object: -1 the processor's own,
-// 2 AVX2 with FMA at most (as on processors without AVX-512).
-struct VectorLimit
-{
-    explicit VectorLimit (int avx) { kestrin::cpu::avxOverride() = avx; }
-    ~VectorLimit() { kestrin::cpu::avxOverride() = -1; }
-    VectorLimit (const VectorLimit&) = delete;
-    VectorLimit& operator= (const VectorLimit&) = delete;
-};
-
-constexpr int vectorLimits[] { -1, 2 };
 
 // A few roundings of a double: far below the -120 dB the chain may move.
 double closeEnough (double reference)
@@ -125,16 +115,16 @@ TEST (BandBlockEquivalence, ProcessSampleResultsInEveryModeOrderAndWidth)
         { BandFilter<double>::peak, BandFilter<double>::highPass },
     };
 
-    for (int limit : vectorLimits)
+    for (const auto target : kestrin::simd::availableTargets())
     {
-        const VectorLimit paths (limit);
+        const kestrin::simd::ScopedTarget pinned (target);
         for (const auto& modes : modeSets)
             for (int channels : { 1, 2 })
                 for (auto order : { Order::frame, Order::channel })
                     for (bool smooth : { false, true })
                     {
                         SCOPED_TRACE (testing::Message() << modes.size() << " bands, " << channels << " channels, order "
-                                                         << (int) order << ", smooth " << smooth << ", vector limit " << limit);
+                                                         << (int) order << ", smooth " << smooth << " on " << kestrin::simd::targetName (target));
                         expectSamePath (modes, order == Order::frame ? 96000.0 : 48000.0, channels, order, smooth);
                     }
     }
@@ -143,10 +133,10 @@ TEST (BandBlockEquivalence, ProcessSampleResultsInEveryModeOrderAndWidth)
 TEST (BandBlockEquivalence, RampStepsSeveralPerCallAtHighRates)
 {
     // At 384 kHz the drift ramp moves three steps per call.
-    for (int limit : vectorLimits)
+    for (const auto target : kestrin::simd::availableTargets())
     {
-        const VectorLimit paths (limit);
-        SCOPED_TRACE (testing::Message() << "vector limit " << limit);
+        const kestrin::simd::ScopedTarget pinned (target);
+        SCOPED_TRACE (kestrin::simd::targetName (target));
         expectSamePath ({ BandFilter<double>::peak, BandFilter<double>::lowShelf }, 384000.0, 2, Order::frame, true);
         expectSamePath ({ BandFilter<double>::peak, BandFilter<double>::highShelf }, 384000.0, 2, Order::channel, true);
         expectSamePath ({ BandFilter<double>::peak }, 384000.0, 2, Order::channel, true);
@@ -164,53 +154,11 @@ TEST (BandBlockEquivalence, BandsPreparedForFewerChannelsPassTheRestThrough)
     EXPECT_EQ (b1, std::vector<double> (256, -0.5));
 }
 
-TEST (BandBlockEquivalence, BaselinePathGivesTheSameSamplesAsTheAvxPath)
-{
-    // Four, two and three bands (the unrolled counts and the general loop), ramping and held. Without
-    // fused multiply-adds: the widest path rounds differently and is checked against processSample
-    // above.
-    kestrin::cpu::fmaOverride() = 0;
-    const std::vector<std::vector<int>> modeSets {
-        { BandFilter<double>::lowShelf, BandFilter<double>::peak, BandFilter<double>::peak, BandFilter<double>::highShelf },
-        { BandFilter<double>::peak, BandFilter<double>::highPass },
-        { BandFilter<double>::lowPass, BandFilter<double>::bandPass, BandFilter<double>::peak },
-    };
-    for (const auto& modes : modeSets)
-        for (bool smooth : { false, true })
-        {
-            BandSet wide (modes, 96000.0, 2, smooth), baseline (modes, 96000.0, 2, smooth);
-            std::vector<double> w0 (700), w1 (700);
-            for (size_t i = 0; i < w0.size(); ++i)
-            {
-                w0[i] = std::sin (0.01 * (double) (i * i % 977));
-                w1[i] = 0.5 * std::cos (0.3 * (double) i);
-            }
-            auto b0 = w0, b1 = w1;
-
-            kestrin::BandBlock::process (wide.pointers.data(), (int) modes.size(), w0.data(), w1.data(), 700, Order::frame);
-            // And limited to AVX2, as on processors without AVX-512.
-            BandSet avx2 (modes, 96000.0, 2, smooth);
-            auto m0 = b0, m1 = b1;
-            kestrin::cpu::avxOverride() = 2;
-            kestrin::BandBlock::process (avx2.pointers.data(), (int) modes.size(), m0.data(), m1.data(), 700, Order::frame);
-            kestrin::cpu::avxOverride() = 0;
-            kestrin::BandBlock::process (baseline.pointers.data(), (int) modes.size(), b0.data(), b1.data(), 700, Order::frame);
-            kestrin::cpu::avxOverride() = -1;
-
-            EXPECT_EQ (w0, b0) << modes.size() << " bands, smooth " << smooth;
-            EXPECT_EQ (w1, b1) << modes.size() << " bands, smooth " << smooth;
-            EXPECT_EQ (m0, b0) << modes.size() << " bands, smooth " << smooth;
-            EXPECT_EQ (m1, b1) << modes.size() << " bands, smooth " << smooth;
-        }
-    kestrin::cpu::fmaOverride() = -1;
-}
-
 namespace
 {
 // Everything a run of blocks leaves behind: the samples, then each band's states and drift ramp.
-std::vector<double> runBlocks (const std::vector<int>& modes, double rate, Order order, bool smooth, int limit)
+std::vector<double> runBlocks (const std::vector<int>& modes, double rate, Order order, bool smooth)
 {
-    const VectorLimit paths (limit);
     BandSet set (modes, rate, 2, smooth);
     std::vector<double> result;
     int round = 0;
@@ -235,30 +183,42 @@ std::vector<double> runBlocks (const std::vector<int>& modes, double rate, Order
 }
 } // namespace
 
-TEST (BandBlockEquivalence, Avx2PathGivesTheSameSamplesAsTheAvx512Path)
+TEST (BandBlockEquivalence, InstructionSetsThatRoundAlikeGiveTheSameBits)
 {
-    // The AVX2 kernel holds two bands' lanes per vector where the AVX-512 one holds all of them in
-    // one, but each lane's fused multiply-adds are the same, in the same order.
-    if (! kestrin::cpu::hasAvx512() || ! kestrin::cpu::hasFma())
-        GTEST_SKIP() << "the processor has no AVX-512";
-
+    // Wider vectors hold more lanes, but each lane's operations are the same in the same order: the
+    // sets with fused multiply-adds agree bit for bit, and so do those without. Three bands take the
+    // plain loop, the same everywhere, and so does every count on the one-lane portable fallback
+    // (checked against processSample above).
     const std::vector<std::vector<int>> modeSets {
         { BandFilter<double>::lowShelf, BandFilter<double>::peak, BandFilter<double>::bandPass, BandFilter<double>::highShelf },
         { BandFilter<double>::lowPass, BandFilter<double>::highPass, BandFilter<double>::peak, BandFilter<double>::peak },
         { BandFilter<double>::peak, BandFilter<double>::highPass },
+        { BandFilter<double>::lowPass, BandFilter<double>::bandPass, BandFilter<double>::peak },
     };
     for (const auto& modes : modeSets)
         for (double rate : { 96000.0, 384000.0 })
             for (auto order : { Order::frame, Order::channel })
                 for (bool smooth : { false, true })
                 {
-                    SCOPED_TRACE (testing::Message() << modes.size() << " bands at " << rate << " Hz, order "
-                                                     << (int) order << ", smooth " << smooth);
-                    const auto wide = runBlocks (modes, rate, order, smooth, -1);
-                    const auto avx2 = runBlocks (modes, rate, order, smooth, 2);
-                    ASSERT_EQ (wide.size(), avx2.size());
-                    for (size_t i = 0; i < wide.size(); ++i)
-                        ASSERT_EQ (wide[i], avx2[i]) << "value " << i;
+                    std::vector<double> fused, exact;
+                    for (const auto target : kestrin::simd::availableTargets())
+                    {
+                        if (target == HWY_SCALAR)
+                            continue;
+                        SCOPED_TRACE (testing::Message() << modes.size() << " bands at " << rate << " Hz, order " << (int) order
+                                                         << ", smooth " << smooth << " on " << kestrin::simd::targetName (target));
+                        const kestrin::simd::ScopedTarget pinned (target);
+                        auto result = runBlocks (modes, rate, order, smooth);
+                        auto& first = kestrin::simd::kernelsFuse() ? fused : exact;
+                        if (first.empty())
+                        {
+                            first = std::move (result);
+                            continue;
+                        }
+                        ASSERT_EQ (first.size(), result.size());
+                        for (size_t i = 0; i < first.size(); ++i)
+                            ASSERT_EQ (first[i], result[i]) << "value " << i;
+                    }
                 }
 }
 
@@ -266,9 +226,9 @@ TEST (BandBlockEquivalence, LowCornersAtTheHighestRateStayFarBelowTheSignal)
 {
     // The two-state update is at its least precise where g is smallest: 20 Hz bands at 384 kHz, a
     // narrow and a wide resonance, over two seconds of loud noise.
-    for (int limit : vectorLimits)
+    for (const auto target : kestrin::simd::availableTargets())
     {
-        const VectorLimit paths (limit);
+        const kestrin::simd::ScopedTarget pinned (target);
         for (double q : { 0.3, 4.0 })
         {
             BandSet reference ({ BandFilter<double>::lowShelf, BandFilter<double>::peak }, 384000.0, 2, false);
@@ -301,7 +261,8 @@ TEST (BandBlockEquivalence, LowCornersAtTheHighestRateStayFarBelowTheSignal)
                 }
             }
             const double db = 10.0 * std::log10 (std::max (error, 1.0e-300) / signal);
-            std::printf ("20 Hz at 384 kHz, q %g, vector limit %d: block path %.1f dB from processSample\n", q, limit, db);
+            std::printf ("20 Hz at 384 kHz, q %g, %s: block path %.1f dB from processSample\n", q,
+                         kestrin::simd::targetName (target), db);
             EXPECT_LT (db, -200.0);
         }
     }
