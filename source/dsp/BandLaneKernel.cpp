@@ -23,6 +23,9 @@ struct LaneVectors
     V c1, c2, cx, d1, d2, e;
     V s1, s2, p, call, delay;
     V y1, y2;   // the outputs of the last step and of the step before it
+
+    // Written out so that it is compiled for the target (an implicit one is not, on every compiler).
+    HWY_ATTR LaneVectors() {}
 };
 
 // The gain a lane's output takes at its current call: the ramp's position, or its target once the
