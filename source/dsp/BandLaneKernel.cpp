@@ -62,8 +62,10 @@ HWY_INLINE hn::Vec<D> step (LaneVectors<D>& v, hn::Vec<D> x, hn::Vec<D> callsPer
         v.e = hn::Mul (k, v.wb);
     }
 
-    const auto n1 = hn::MulAdd (v.a11, v.s1, hn::MulAdd (v.b1, x, hn::Mul (v.a12, v.s2)));
-    const auto n2 = hn::MulAdd (v.a22, v.s2, hn::MulAdd (v.b2, x, hn::Mul (v.a21, v.s1)));
+    // Each state reaches the other's update through one multiply-add and its own through two: a
+    // step's states wait eight cycles on the last ones, not twelve.
+    const auto n1 = hn::MulAdd (v.a12, v.s2, hn::MulAdd (v.a11, v.s1, hn::Mul (v.b1, x)));
+    const auto n2 = hn::MulAdd (v.a21, v.s1, hn::MulAdd (v.a22, v.s2, hn::Mul (v.b2, x)));
 
     if constexpr (Masked)
     {
@@ -74,7 +76,8 @@ HWY_INLINE hn::Vec<D> step (LaneVectors<D>& v, hn::Vec<D> x, hn::Vec<D> callsPer
     }
     else
     {
-        v.p = hn::MulAdd (v.d1, v.s1, hn::MulAdd (v.e, x, hn::Mul (v.d2, v.s2)));
+        // The input enters last: the next output waits on this one's input for one multiply-add.
+        v.p = hn::MulAdd (v.e, x, hn::MulAdd (v.d1, v.s1, hn::Mul (v.d2, v.s2)));
         v.s1 = n1;
         v.s2 = n2;
     }
