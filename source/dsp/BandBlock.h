@@ -295,40 +295,48 @@ private:
         r.countdown -= (int) steps;
     }
 
-    // Lane `lane` of the vector kernel's table holds channel c of band b (set-up s).
-    static void fillLane (BandLaneTable& t, int lane, const Setup& s, int b, int c, bool frameOrder) noexcept
+    // Band b's two lanes of the vector kernel's table (set-up s): the band's values once, each
+    // channel's states and ramp.
+    static void fillBand (BandLaneTable& t, const Setup& s, int b, bool frameOrder) noexcept
     {
-        heldCoefficients (s, t.a11[lane], t.a12[lane], t.a21[lane], t.a22[lane], t.b1[lane], t.b2[lane], t.c1[lane],
-                          t.c2[lane], t.cx[lane]);
-        wetWeights (s, t.w1[lane], t.w2[lane], t.wx[lane]);
-        t.wa1[lane] = t.w1[lane] * t.a11[lane] + t.w2[lane] * t.a21[lane];
-        t.wa2[lane] = t.w1[lane] * t.a12[lane] + t.w2[lane] * t.a22[lane];
-        t.wb[lane] = t.w1[lane] * t.b1[lane] + t.w2[lane] * t.b2[lane];
-        t.mix[lane] = s.mixes ? s.bandMixGain : 0.0;
-        t.up[lane] = 1.0 / s.divisorUp;
-        t.down[lane] = 1.0 / s.divisorDown;
-        t.s1[lane] = s.s1[c];
-        t.s2[lane] = s.s2[c];
-
-        // The call a lane's sample stands for at step i, the band working `delay` samples behind: in
-        // frame order channel 0's call of sample j is the (2j + 1)th of the block and channel 1's the
-        // (2j + 2)th; in channel order each channel has its own ramp (channel 1's starting where
-        // channel 0's block ends) and sample j makes its (j + 1)th call.
+        double a11, a12, a21, a22, b1, b2, c1, c2, cx, w1, w2, wx;
+        heldCoefficients (s, a11, a12, a21, a22, b1, b2, c1, c2, cx);
+        wetWeights (s, w1, w2, wx);
+        const double wa1 = w1 * a11 + w2 * a21, wa2 = w1 * a12 + w2 * a22, wb = w1 * b1 + w2 * b2;
+        const double mix = s.mixes ? s.bandMixGain : 0.0, up = 1.0 / s.divisorUp, down = 1.0 / s.divisorDown;
         const int delay = BandLaneTable::delayOf (b);
-        t.delay[lane] = (double) delay;
-        const auto& ramp = (! frameOrder && c == 1) ? s.rampR : s.rampL;
-        t.firstCall[lane] = frameOrder ? (double) (1 + c - 2 * delay) : (double) (1 - delay);
-        if (s.smoothed && ramp.countdown > 0)
+
+        for (int c = 0; c < 2; ++c)
         {
-            t.start[lane] = ramp.current;
-            t.increment[lane] = ramp.step * (double) s.stepsPerCall;
-            t.lastCall[lane] = (double) ((ramp.countdown + s.stepsPerCall - 1) / s.stepsPerCall);
-            t.target[lane] = ramp.target;
-        }
-        else
-        {
-            t.target[lane] = s.smoothed ? ramp.target : s.steppedGain;
-            t.lastCall[lane] = -1.0e300;
+            const int lane = BandLaneTable::lane (b, c);
+            t.a11[lane] = a11; t.a12[lane] = a12; t.a21[lane] = a21; t.a22[lane] = a22;
+            t.b1[lane] = b1;   t.b2[lane] = b2;   t.c1[lane] = c1;   t.c2[lane] = c2;   t.cx[lane] = cx;
+            t.w1[lane] = w1;   t.w2[lane] = w2;   t.wx[lane] = wx;
+            t.wa1[lane] = wa1; t.wa2[lane] = wa2; t.wb[lane] = wb;
+            t.mix[lane] = mix; t.up[lane] = up;   t.down[lane] = down;
+            t.s1[lane] = s.s1[c];
+            t.s2[lane] = s.s2[c];
+
+            // The call a lane's sample stands for at step i, the band working `delay` samples
+            // behind: in frame order channel 0's call of sample j is the (2j + 1)th of the block and
+            // channel 1's the (2j + 2)th; in channel order each channel has its own ramp (channel
+            // 1's starting where channel 0's block ends) and sample j makes its (j + 1)th call.
+            t.delay[lane] = (double) delay;
+            const auto& ramp = (! frameOrder && c == 1) ? s.rampR : s.rampL;
+            t.firstCall[lane] = frameOrder ? (double) (1 + c - 2 * delay) : (double) (1 - delay);
+            if (s.smoothed && ramp.countdown > 0)
+            {
+                t.start[lane] = ramp.current;
+                t.increment[lane] = ramp.step * (double) s.stepsPerCall;
+                t.lastCall[lane] = (double) ((ramp.countdown + s.stepsPerCall - 1) / s.stepsPerCall);
+                t.target[lane] = ramp.target;
+            }
+            else
+            {
+                t.start[lane] = t.increment[lane] = 0.0;
+                t.target[lane] = s.smoothed ? ramp.target : s.steppedGain;
+                t.lastCall[lane] = -1.0e300;
+            }
         }
     }
 
@@ -344,8 +352,7 @@ private:
         BandLaneTable t;
         const bool frameOrder = order == Order::frame;
         for (int b = 0; b < numBands; ++b)
-            for (int c = 0; c < 2; ++c)
-                fillLane (t, BandLaneTable::lane (b, c), setups[b], b, c, frameOrder);
+            fillBand (t, setups[b], b, frameOrder);
 
         if (! runBandLanes (t, numBands, ramping, frameOrder, left, right, numSamples))
             return false;

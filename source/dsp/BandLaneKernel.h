@@ -14,21 +14,21 @@ namespace kestrin
 // 128-bit block or from a result two steps old, never through a slow shuffle.
 struct BandLaneTable
 {
-    static constexpr int maxLanes = 8;
+    static constexpr int maxLanes = 8;   // only the 2 x numBands lanes of the bands run are read
 
     // The update, and the output with the block's held gain folded in.
-    alignas (64) double a11[maxLanes] {}, a12[maxLanes] {}, a21[maxLanes] {}, a22[maxLanes] {}, b1[maxLanes] {},
-        b2[maxLanes] {}, c1[maxLanes] {}, c2[maxLanes] {}, cx[maxLanes] {};
+    alignas (64) double a11[maxLanes], a12[maxLanes], a21[maxLanes], a22[maxLanes], b1[maxLanes],
+        b2[maxLanes], c1[maxLanes], c2[maxLanes], cx[maxLanes];
     // The wet output's weights before the gain, the dry gain, and the weights of the output a step
     // ahead (w A and w b), for a gain that moves.
-    alignas (64) double w1[maxLanes] {}, w2[maxLanes] {}, wx[maxLanes] {}, wa1[maxLanes] {}, wa2[maxLanes] {},
-        wb[maxLanes] {}, mix[maxLanes] {}, up[maxLanes] {}, down[maxLanes] {};
+    alignas (64) double w1[maxLanes], w2[maxLanes], wx[maxLanes], wa1[maxLanes], wa2[maxLanes],
+        wb[maxLanes], mix[maxLanes], up[maxLanes], down[maxLanes];
     // A moving drift ramp: its gain at call k of the block is start + k increment until lastCall,
     // then target.
-    alignas (64) double start[maxLanes] {}, increment[maxLanes] {}, lastCall[maxLanes] {}, target[maxLanes] {},
-        firstCall[maxLanes] {};
-    alignas (64) double delay[maxLanes] {};
-    alignas (64) double s1[maxLanes] {}, s2[maxLanes] {};
+    alignas (64) double start[maxLanes], increment[maxLanes], lastCall[maxLanes], target[maxLanes],
+        firstCall[maxLanes];
+    alignas (64) double delay[maxLanes];
+    alignas (64) double s1[maxLanes], s2[maxLanes];
 
     static constexpr int lane (int band, int channel) noexcept { return 4 * (band / 2) + 2 * channel + band % 2; }
     static constexpr int delayOf (int band) noexcept { return 3 * (band / 2) + band % 2; }

@@ -17,7 +17,10 @@ float trackerScanHere (const float* e, double* shaped, int n, const TrackerPower
     const float p = powers.pole, q = 1.0f - p;
     int i = 0;
 
-   #if HWY_TARGET != HWY_SCALAR
+    // Without fused multiply-adds the scan's extra roundings would bring the whole chain's error up
+    // from 151 to 124 dB below the signal: those instruction sets run the recursion itself, with the
+    // reference's roundings.
+   #if HWY_TARGET != HWY_SCALAR && HWY_NATIVE_FMA
     const hn::ScalableTag<float> d;
     const hn::Half<decltype (d)> dh;
     const hn::Rebind<double, decltype (dh)> dd;

@@ -16,6 +16,7 @@ struct TrackerPowers
 // predecessors' terms in doubling steps (weights p, p^2, p^4, ...), then takes the last vector's
 // state times p^(k + 1). The sums group the terms differently from the sample-by-sample recursion,
 // so the values agree with it to within a few single-precision roundings of its level. A tail short
-// of a whole vector runs the recursion itself. Returns the state after the run.
+// of a whole vector, and every run on instruction sets without fused multiply-adds, runs the
+// recursion itself. Returns the state after the run.
 float trackerScan (const float* e, double* shaped, int n, const TrackerPowers& powers, float z, float gain) noexcept;
 } // namespace kestrin
