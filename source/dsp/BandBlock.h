@@ -54,8 +54,8 @@ public:
 
         // Two or four bands in stereo (the equaliser, the transformer) run in the vector kernel; other
         // counts and mono in the plain loop.
-        const bool ramped = numChannels == 2 && runLanes (setups, numBands, left, right, numSamples, order, anyRamp);
-        if (! ramped)
+        const bool vectorised = numChannels == 2 && runLanes (setups, numBands, left, right, numSamples, order, anyRamp);
+        if (! vectorised)
         {
             if (anyRamp)
                 runBody<true, 0> (setups, numBands, left, right, numSamples, numChannels, order);
@@ -203,7 +203,6 @@ private:
     static Pair pair (double a, double b) noexcept          { return { a, b }; }
     static Pair splat (double a) noexcept                   { return { a, a }; }
     static Pair add (Pair x, Pair y) noexcept               { return { x.a + y.a, x.b + y.b }; }
-    static Pair sub (Pair x, Pair y) noexcept               { return { x.a - y.a, x.b - y.b }; }
     static Pair mul (Pair x, Pair y) noexcept               { return { x.a * y.a, x.b * y.b }; }
     static Pair nonNegative (Pair t, Pair x, Pair y) noexcept { return { t.a >= 0.0 ? x.a : y.a, t.b >= 0.0 ? x.b : y.b }; }
     static double lane0 (Pair p) noexcept { return p.a; }
