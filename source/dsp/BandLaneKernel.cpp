@@ -20,7 +20,7 @@ struct LaneVectors
     V a11, a12, a21, a22, b1, b2;
     V w1, w2, wx, mix, wa1, wa2, wb;
     V start, increment, lastCall, target, up, down;
-    V c1, c2, cx, d1, d2, e;
+    V c1, c2, cx, d1, d2, e;       // held gains folded in (cx also for a moving gain)
     V s1, s2, p, call, delay;
     V y1, y2;   // the outputs of the last step and of the step before it
 
@@ -50,16 +50,13 @@ HWY_INLINE hn::Vec<D> step (LaneVectors<D>& v, hn::Vec<D> x, hn::Vec<D> callsPer
     const D d;
     const auto y = hn::MulAdd (v.cx, x, v.p);
 
+    // A moving gain scales the weights as they are used; held ones were scaled once.
+    auto k = hn::Zero (d);
     if constexpr (Ramping)
     {
-        const auto k = gainAt (v);
+        k = gainAt (v);
         v.call = hn::Add (v.call, callsPerStep);
-        v.c1 = hn::Mul (k, v.w1);
-        v.c2 = hn::Mul (k, v.w2);
         v.cx = hn::MulAdd (k, v.wx, v.mix);
-        v.d1 = hn::Mul (k, v.wa1);
-        v.d2 = hn::Mul (k, v.wa2);
-        v.e = hn::Mul (k, v.wb);
     }
 
     // Each state reaches the other's update through one multiply-add and its own through two: a
@@ -72,12 +69,15 @@ HWY_INLINE hn::Vec<D> step (LaneVectors<D>& v, hn::Vec<D> x, hn::Vec<D> callsPer
         const auto active = hn::And (v.delay <= hn::Set (d, (double) i), v.delay > hn::Set (d, (double) (i - numSamples)));
         v.s1 = hn::IfThenElse (active, n1, v.s1);
         v.s2 = hn::IfThenElse (active, n2, v.s2);
-        v.p = hn::MulAdd (v.c1, v.s1, hn::Mul (v.c2, v.s2));
+        const auto c1 = Ramping ? hn::Mul (k, v.w1) : v.c1, c2 = Ramping ? hn::Mul (k, v.w2) : v.c2;
+        v.p = hn::MulAdd (c1, v.s1, hn::Mul (c2, v.s2));
     }
     else
     {
         // The input enters last: the next output waits on this one's input for one multiply-add.
-        v.p = hn::MulAdd (v.e, x, hn::MulAdd (v.d1, v.s1, hn::Mul (v.d2, v.s2)));
+        const auto d1 = Ramping ? hn::Mul (k, v.wa1) : v.d1, d2 = Ramping ? hn::Mul (k, v.wa2) : v.d2;
+        const auto e = Ramping ? hn::Mul (k, v.wb) : v.e;
+        v.p = hn::MulAdd (e, x, hn::MulAdd (d1, v.s1, hn::Mul (d2, v.s2)));
         v.s1 = n1;
         v.s2 = n2;
     }
