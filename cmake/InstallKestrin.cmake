@@ -174,10 +174,11 @@ kestrin_install_bundle ("${KESTRIN_LV2_BUNDLE}" "${lv2Dir}")
 kestrin_install_file ("${KESTRIN_STANDALONE}" "${binDir}/Kestrin" EXECUTABLE)
 kestrin_install_file ("${KESTRIN_RENDER}" "${binDir}/kestrin-render" EXECUTABLE)
 
-# Desktop entry and icon of the standalone application.
+# Desktop entry and icon of the standalone application. The entry is written in the build folder:
+# an install runs from wherever it is started, the clone's top among them.
 set (KESTRIN_BINARY "${binDir}/Kestrin")
-configure_file ("${KESTRIN_SOURCE_DIR}/packaging/kestrin.desktop.in" "${CMAKE_CURRENT_BINARY_DIR}/kestrin.desktop" @ONLY)
-kestrin_install_file ("${CMAKE_CURRENT_BINARY_DIR}/kestrin.desktop" "${prefix}/share/applications/kestrin.desktop")
+configure_file ("${KESTRIN_SOURCE_DIR}/packaging/kestrin.desktop.in" "${KESTRIN_BINARY_DIR}/kestrin.desktop" @ONLY)
+kestrin_install_file ("${KESTRIN_BINARY_DIR}/kestrin.desktop" "${prefix}/share/applications/kestrin.desktop")
 kestrin_install_file ("${KESTRIN_SOURCE_DIR}/packaging/kestrin.svg" "${prefix}/share/icons/hicolor/scalable/apps/kestrin.svg")
 
 kestrin_install_file ("${KESTRIN_SOURCE_DIR}/LICENSE" "${docDir}/LICENSE")

@@ -27,6 +27,7 @@ install (CODE "
     set (KESTRIN_RENDER \"$<TARGET_FILE:kestrin-render>\")
     set (KESTRIN_USER_GUIDES \"${KESTRIN_USER_GUIDE_DIR}\")
     set (KESTRIN_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+    set (KESTRIN_BINARY_DIR \"${CMAKE_BINARY_DIR}\")
     include (\"${PROJECT_SOURCE_DIR}/cmake/InstallKestrin.cmake\")
 ")
 

@@ -24,6 +24,8 @@ kestrin=$HOME/Documents/Orvane/Kestrin
 mkdir -p "$kestrin/Presets"
 echo "the user's own preset" > "$kestrin/Presets/Air.K318Preset"
 bash "$source/scripts/install-plugins.sh" > "$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
+# An install writes its generated files in the build folder, never in the clone it runs from.
+[ ! -e "$source/kestrin.desktop" ] || fail "the install wrote kestrin.desktop into the source folder"
 
 expect_file "$HOME/.vst3/Kestrin.vst3/Contents/x86_64-linux/Kestrin.so"
 expect_file "$HOME/.lv2/Kestrin.lv2/manifest.ttl"
